@@ -1,23 +1,37 @@
 #pragma once
 // One row of one view: where each view column takes its picture from.
 //
-// Every source column j moves by shift[j] (1/256 column) into the view. Where moved columns
-// collide, the nearer one must win: in the left view near points move right, so of two
-// source columns landing on the same place the left one is nearer; in the right view the
-// right one is. Painting the row in the opposite order (right to left for the left view)
-// lets the nearer column paint last, with no depth test. Where neighbours move apart by more
-// than a column and a half, background is uncovered: that hole is filled by mirroring the
-// background next to it (the far side of the edge: left in the left view, right in the right
-// view), never by stretching the near object, so no ghost copy of an edge appears.
+// Every source column j moves by shift[j] (1/256 column) into the view and covers the view
+// positions from t(j) = j + shift[j] up to t(j+1), and at least its own width. Where moved
+// columns collide the nearer one must win: in the left view near points move right, so of
+// two source columns reaching the same place the left one is nearer; in the right view the
+// right one is. So the column shown at view position k is, without any depth test,
+//   right view: the largest j with t(j) <= k   (a prefix maximum over scattered starts),
+//   left view:  the smallest j whose cover ends after k (a suffix minimum over scattered ends).
+// Both are branch-free passes. Where neighbours move apart by more than a column and a
+// half, background is uncovered: that hole is filled by mirroring the background beside it
+// (the far side of the edge: left in the left view, right in the right view), never by
+// stretching the near object, so no ghost copy of an edge appears. Smaller spreads (a
+// slanted surface) are interpolated.
 #include <cstdint>
+#include <vector>
 
 namespace kalo::depth {
 
 constexpr int kSubColumns = 256;  // fixed-point fraction of shifts and source positions
 
-// shift and sourcePosition have `columns` entries; sourcePosition receives, per view column,
-// the source position in 1/256 column, clamped to [0, (columns - 1) * 256].
-void buildSourceMap(const std::int32_t* shift, int columns, bool leftView,
-                    std::int32_t* sourcePosition);
+class SourceMapBuilder {
+public:
+    // shift and sourcePosition have `columns` entries; sourcePosition receives, per view
+    // column, the source position in 1/256 column, within [0, (columns - 1) * 256].
+    void build(const std::int32_t* shift, int columns, bool leftView, std::int32_t* sourcePosition);
+
+private:
+    std::vector<std::int32_t> shift_;     // with one virtual column before and two after
+    std::vector<std::int32_t> position_;  // t(j) of the same columns
+    std::vector<std::int32_t> marks_;
+    std::vector<std::int32_t> owner_;
+    std::vector<std::uint8_t> holes_;
+};
 
 }  // namespace kalo::depth
