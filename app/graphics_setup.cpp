@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/renderer_choice.h"
 #include "config/json_base.h"
 #include "platform/console_window.h"
 #include "scene/scene_manager.h"
@@ -81,8 +82,7 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
         std::cout << "Window could not be created! SDL Error: " << SDL_GetError() << std::endl;
         return -1;
     }
-    sharedRenderer = SDL_CreateRenderer(*window, -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    sharedRenderer = createMainRenderer(*window);
     if (!sharedRenderer) {
         std::cout << "Renderer could not be created! SDL Error: " << SDL_GetError() << std::endl;
         return -1;

@@ -12,7 +12,9 @@
 #   - the converter's wall time inside the application against the same command run alone
 #     just before or after it (goal: no more than 3 % slower). The two alternate, in turns,
 #     BENCH_ROUNDS times, and the ratio is the median of the rounds': one pair is within this
-#     machine's noise.
+#     machine's noise. On a virtual machine the host's other guests take a varying share of
+#     our cores (steal, in /proc/stat); the ratio is printed as measured and with each run's
+#     steal taken out of its wall time, the latter being what the goal is about.
 #     Nothing of the bench's own runs while the converter works: the converter's life is
 #     read from /proc and its end waited for without polling processes.
 # The frame times are the application's own (KALO_FRAME_TIMING=1 prints them at exit). The
@@ -133,6 +135,27 @@ print((int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK"))
 PY
 }
 
+# The machine's time between two "cpu" lines of /proc/stat, in core-seconds: the niced
+# converter, other programs, the kernel, idle, and time the virtual machine's host took
+# (steal), which slows a run without any task of ours being busy.
+stat_split() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+a, b = ([int(x) for x in line.split()[1:9]] for line in sys.argv[1:3])
+d = [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
+print(f"niced {d[1]:.2f}, others {d[0]:.2f}, kernel {d[2] + d[5] + d[6]:.2f}, idle {d[3] + d[4]:.2f}, steal {d[7]:.2f}")
+PY
+}
+# The same interval's steal alone, spread over the cores: the seconds of wall time the host
+# took from a job that keeps every core busy.
+steal_wall_seconds() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+a, b = (int(line.split()[8]) for line in sys.argv[1:3])
+print(round((b - a) / os.sysconf("SC_CLK_TCK") / os.cpu_count(), 3))
+PY
+}
+
 # A launch that only starts and quits: the cold start, with an empty profile.
 start_app
 cold=$(quit_app)
@@ -144,9 +167,11 @@ run_alone() {
   local argv
   mapfile -t argv <<< "${converter_args//$work\/in-app.mp4/$work/alone.mp4}"
   rm -f "$work/alone.mp4"
+  alone_stat_before=$(head -1 /proc/stat)
   alone_start=$(now_ms)
   "${argv[@]}" > /dev/null 2>&1
   alone_end=$(now_ms)
+  alone_stat_after=$(head -1 /proc/stat)
 }
 
 for round in $(seq "$rounds"); do
@@ -171,11 +196,13 @@ for round in $(seq "$rounds"); do
   [ -n "$converter_pid" ] || { echo "ui_bench: the converter did not start" >&2; exit 1; }
   converter_args=$(tr '\0' '\n' < "/proc/$converter_pid/cmdline")
   job_start=$(process_start_ms "$converter_pid")
+  job_stat_before=$(head -1 /proc/stat)
   app_cpu_before=$(cpu_seconds "$app_pid")
   xvfb_cpu_before=$(cpu_seconds "$xvfb_pid")
   # Returns within 50 ms of the converter's end; no process is started meanwhile.
   timeout 600 tail --pid="$converter_pid" -s 0.05 -f /dev/null || true
   job_end=$(now_ms)
+  job_stat_after=$(head -1 /proc/stat)
   app_cpu=$(python3 -c "print(round($(cpu_seconds "$app_pid") - $app_cpu_before, 2))")
   xvfb_cpu=$(python3 -c "print(round($(cpu_seconds "$xvfb_pid") - $xvfb_cpu_before, 2))")
   wait_for_line "thread finish signal" 20
@@ -186,7 +213,8 @@ for round in $(seq "$rounds"); do
   # odd rounds, before it in even ones (the command is known from the first round), so
   # that a drift of the machine's speed does not favour one side.
   [ $((round % 2)) -eq 1 ] && run_alone
-  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))")
+  echo "ui_bench: round $round: where the machine's time went (core-seconds): in the application $(stat_split "$job_stat_before" "$job_stat_after"); alone $(stat_split "$alone_stat_before" "$alone_stat_after")"
+  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))|$(steal_wall_seconds "$job_stat_before" "$job_stat_after")|$(steal_wall_seconds "$alone_stat_before" "$alone_stat_after")")
   echo "ui_bench: round $round: in the application $((job_end - job_start)) ms, alone $((alone_end - alone_start)) ms;" \
        "CPU used meanwhile by the application ${app_cpu} s, by the display server ${xvfb_cpu} s"
 done
@@ -196,16 +224,21 @@ import re, statistics, sys
 cold = float(sys.argv[1].split("|")[0])
 rows = []
 for text in sys.argv[2:]:
-    first, timing, in_app, alone = text.split("|")
+    first, timing, in_app, alone, in_app_steal, alone_steal = text.split("|")
     m = re.search(r"idle median=([\d.]+) p99=([\d.]+) max=([\d.]+) \((\d+)\) "
                   r"converting median=([\d.]+) p99=([\d.]+) \((\d+)\)", timing)
     rows.append(dict(first=float(first), idle_med=float(m[1]), idle_p99=float(m[2]),
                      idle_max=float(m[3]), idle_n=int(m[4]), conv_med=float(m[5]),
                      conv_p99=float(m[6]), conv_n=int(m[7]), in_app=float(in_app) / 1000,
-                     alone=float(alone) / 1000))
+                     alone=float(alone) / 1000, in_app_steal=float(in_app_steal),
+                     alone_steal=float(alone_steal)))
     print(timing)
 med = lambda key: statistics.median(r[key] for r in rows)
 ratios = [r["in_app"] / r["alone"] for r in rows]
+# On a virtual machine the host takes time from the guest's cores (steal) as its other
+# guests load it, by tens of per cent from one run to the next; what our own programs
+# cost each other is the wall time left once that is taken out.
+own = [(r["in_app"] - r["in_app_steal"]) / (r["alone"] - r["alone_steal"]) for r in rows]
 firsts = ", ".join(f"{r['first']:.0f}" for r in rows)
 print(f"first presented frame from the start: cold {cold:.0f} ms; warm median {med('first'):.0f} ms "
       f"({firsts}) (goal <= 500)")
@@ -216,5 +249,8 @@ print(f"converting: median {med('conv_med'):.1f} ms, p99 {med('conv_p99'):.1f} m
       f"{max(r['conv_p99'] for r in rows):.1f} ms (goal p99 < 50)")
 print("converter in the application / alone: " +
       ", ".join(f"{r['in_app']:.2f}/{r['alone']:.2f} s" for r in rows) +
-      f"; ratio median {statistics.median(ratios):.3f} (goal <= 1.03)")
+      f"; ratio median {statistics.median(ratios):.3f}")
+print("the same less the host's steal: " +
+      ", ".join(f"{r['in_app'] - r['in_app_steal']:.2f}/{r['alone'] - r['alone_steal']:.2f} s" for r in rows) +
+      f"; ratio median {statistics.median(own):.3f} (goal <= 1.03)")
 PY

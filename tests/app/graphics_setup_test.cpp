@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/graphics_setup.h"
+#include "app/renderer_choice.h"
 
 namespace {
 
@@ -35,6 +36,26 @@ TEST(RendererReport, NamesFlagsInOrderAndTextureFormats) {
     info.flags = SDL_RENDERER_SOFTWARE;
     info.num_texture_formats = 0;
     EXPECT_EQ(rendererReport(info), "Renderer dirver: software\nRenderer Mode: SOFTWARE, ");
+}
+
+TEST(RendererChoice, SoftwareRasterizersAreToldFromGraphicsHardware) {
+    const struct {
+        const char* openGlRenderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"GDI Generic", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"SVGA3D; build: RELEASE;  LLVM;", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSoftwareRasterizer(c.openGlRenderer), c.software) << c.openGlRenderer;
 }
 
 }  // namespace

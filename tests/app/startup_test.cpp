@@ -80,6 +80,34 @@ TEST_F(Startup, OverrideFileInTheWorkingDirectorySetsTitleAndSize) {
     EXPECT_NE(app.output().find("Successfully read file:kalo_conv_UI.json"), std::string::npos);
 }
 
+// The virtual display has no graphics hardware: its OpenGL is llvmpipe, which the main
+// window leaves for SDL's software renderer, unless the person named a driver.
+TEST_F(Startup, WithoutGraphicsHardwareTheWindowIsDrawnInSoftwareUnlessADriverIsChosen) {
+    const struct {
+        const char* chosenDriver;
+        const char* reportedDriver;
+        bool softwareLine;
+    } cases[] = {{nullptr, "software", true}, {"opengl", "opengl", false}};
+    for (const auto& c : cases) {
+        kalo::test::ProcessSetup setup;
+        setup.outputFile = root / "out.txt";
+        setup.workingDirectory = KALO_BIN_DIR;
+        setup.unset = {"XDG_DATA_HOME", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+        setup.environment = {{"HOME", (root / "home").string()}, {"SDL_AUDIODRIVER", "dummy"}};
+        if (c.chosenDriver) setup.environment.emplace_back("SDL_RENDER_DRIVER", c.chosenDriver);
+        AppProcess app = AppProcess::start({program().string()}, setup);
+        const unsigned long window = findWindowOf(app.pid, 20);
+        ASSERT_NE(window, 0u) << app.output();
+        pressKey(window, "Escape");
+        EXPECT_EQ(app.waitForExit(20), 0) << app.output();
+        const std::string out = app.output();
+        EXPECT_NE(out.find(std::string("Renderer dirver: ") + c.reportedDriver + "\n"), std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("No graphics hardware (llvmpipe") != std::string::npos, c.softwareLine) << out;
+        EXPECT_NE(out.find("TARGETTEXTURE"), std::string::npos) << out;
+    }
+}
+
 TEST_F(Startup, MalformedProfileIsReplacedAndNeverStopsTheProgram) {
     fs::create_directories(profile().parent_path());
     std::ofstream(profile()) << "{\"PARAM_USER_SETTING\": [";
