@@ -13,8 +13,11 @@
 #     just before or after it (goal: no more than 3 % slower). The two alternate, in turns,
 #     BENCH_ROUNDS times, and the ratio is the median of the rounds': one pair is within this
 #     machine's noise. On a virtual machine the host's other guests take a varying share of
-#     our cores (steal, in /proc/stat); the ratio is printed as measured and with each run's
-#     steal taken out of its wall time, the latter being what the goal is about.
+#     our cores (steal, in /proc/stat) and slow what a core does in a second; the ratio is
+#     printed as measured, with each run's steal taken out of its wall time, and as the
+#     converter's share of the core-seconds our programs had, alone against in the
+#     application: the cost of the application beside it at equal speed, which the goal is
+#     about.
 #     Nothing of the bench's own runs while the converter works: the converter's life is
 #     read from /proc and its end waited for without polling processes.
 # The frame times are the application's own (KALO_FRAME_TIMING=1 prints them at exit). The
@@ -56,6 +59,17 @@ cat > "$work/bin/zenity" <<STANDIN
 echo "$work/in-app.mp4"
 STANDIN
 chmod +x "$work/bin/zenity"
+# The application starts the converter through this (KALO_CONVERTER): it notes the moment and
+# the machine's time split, then becomes the real converter (same process, same priority).
+# A process's start read from /proc would be off by the fraction of a second that the boot
+# time there is rounded by.
+cat > "$work/bin/timed-kalo-depth" <<STANDIN
+#!/bin/sh
+date +%s%N > "$work/converter-started"
+head -1 /proc/stat > "$work/converter-stat"
+exec "$build_dir/bin/kalo-depth" "\$@"
+STANDIN
+chmod +x "$work/bin/timed-kalo-depth"
 
 Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -84,7 +98,8 @@ wait_for_line() {  # pattern, seconds
 start_app() {
   : > "$work/app.log"
   (cd "$work" && export DISPLAY=$display HOME="$work/home" XDG_DATA_HOME="$work/home/data" \
-     XDG_CACHE_HOME="$work/home/cache" PATH="$work/bin:$PATH" KALO_FRAME_TIMING=1 &&
+     XDG_CACHE_HOME="$work/home/cache" PATH="$work/bin:$PATH" KALO_FRAME_TIMING=1 \
+     KALO_CONVERTER="$work/bin/timed-kalo-depth" &&
    now_ms > "$work/launched" && exec "$app" "$work/in.mp4") >> "$work/app.log" 2>&1 &
   app_pid=$!
   # Nothing of the bench's runs beside the start: the first frame is timed by the
@@ -113,18 +128,6 @@ quit_app() {
   echo "$(python3 -c "print(round($first_at - $launched_ms, 1))")|$timing"
 }
 
-# The converter's start, in ms since the epoch, from its entry in /proc (10 ms steps).
-process_start_ms() {
-  python3 - "$1" <<'PY'
-import os, sys
-ticks = os.sysconf("SC_CLK_TCK")
-stat = open(f"/proc/{sys.argv[1]}/stat").read()
-start_ticks = int(stat[stat.rindex(")") + 2:].split()[19])
-boot = next(int(l.split()[1]) for l in open("/proc/stat") if l.startswith("btime"))
-print(round((boot + start_ticks / ticks) * 1000))
-PY
-}
-
 # CPU seconds (user + system) a process has used so far.
 cpu_seconds() {
   python3 - "$1" <<'PY'
@@ -146,13 +149,23 @@ d = [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
 print(f"niced {d[1]:.2f}, others {d[0]:.2f}, kernel {d[2] + d[5] + d[6]:.2f}, idle {d[3] + d[4]:.2f}, steal {d[7]:.2f}")
 PY
 }
-# The same interval's steal alone, spread over the cores: the seconds of wall time the host
-# took from a job that keeps every core busy.
-steal_wall_seconds() {
+# From the same two lines: the interval's steal spread over the cores (the seconds of wall
+# time the host took from a job that keeps every core busy), and the core-seconds our
+# programs had (all but steal).
+steal_and_ours() {
   python3 - "$1" "$2" <<'PY'
 import os, sys
-a, b = (int(line.split()[8]) for line in sys.argv[1:3])
-print(round((b - a) / os.sysconf("SC_CLK_TCK") / os.cpu_count(), 3))
+a, b = ([int(x) for x in line.split()[1:9]] for line in sys.argv[1:3])
+d = [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
+print(f"{d[7] / os.cpu_count():.3f}|{sum(d) - d[7]:.2f}")
+PY
+}
+# The niced column of the same lines: the converter's processor time in the application.
+niced_seconds() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+a, b = (int(line.split()[2]) for line in sys.argv[1:3])
+print(round((b - a) / os.sysconf("SC_CLK_TCK"), 2))
 PY
 }
 
@@ -169,7 +182,15 @@ run_alone() {
   rm -f "$work/alone.mp4"
   alone_stat_before=$(head -1 /proc/stat)
   alone_start=$(now_ms)
-  "${argv[@]}" > /dev/null 2>&1
+  # Its processor time is what the niced column gives for the run in the application.
+  alone_cpu=$(python3 - "${argv[@]}" <<'PY'
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)
+print(round(usage.ru_utime + usage.ru_stime, 2))
+PY
+)
   alone_end=$(now_ms)
   alone_stat_after=$(head -1 /proc/stat)
 }
@@ -195,8 +216,8 @@ for round in $(seq "$rounds"); do
   done
   [ -n "$converter_pid" ] || { echo "ui_bench: the converter did not start" >&2; exit 1; }
   converter_args=$(tr '\0' '\n' < "/proc/$converter_pid/cmdline")
-  job_start=$(process_start_ms "$converter_pid")
-  job_stat_before=$(head -1 /proc/stat)
+  job_start=$(( $(cat "$work/converter-started") / 1000000 ))
+  job_stat_before=$(cat "$work/converter-stat")
   app_cpu_before=$(cpu_seconds "$app_pid")
   xvfb_cpu_before=$(cpu_seconds "$xvfb_pid")
   # Returns within 50 ms of the converter's end; no process is started meanwhile.
@@ -214,7 +235,7 @@ for round in $(seq "$rounds"); do
   # that a drift of the machine's speed does not favour one side.
   [ $((round % 2)) -eq 1 ] && run_alone
   echo "ui_bench: round $round: where the machine's time went (core-seconds): in the application $(stat_split "$job_stat_before" "$job_stat_after"); alone $(stat_split "$alone_stat_before" "$alone_stat_after")"
-  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))|$(steal_wall_seconds "$job_stat_before" "$job_stat_after")|$(steal_wall_seconds "$alone_stat_before" "$alone_stat_after")")
+  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))|$(steal_and_ours "$job_stat_before" "$job_stat_after")|$(steal_and_ours "$alone_stat_before" "$alone_stat_after")|$(niced_seconds "$job_stat_before" "$job_stat_after")|$alone_cpu")
   echo "ui_bench: round $round: in the application $((job_end - job_start)) ms, alone $((alone_end - alone_start)) ms;" \
        "CPU used meanwhile by the application ${app_cpu} s, by the display server ${xvfb_cpu} s"
 done
@@ -224,14 +245,17 @@ import re, statistics, sys
 cold = float(sys.argv[1].split("|")[0])
 rows = []
 for text in sys.argv[2:]:
-    first, timing, in_app, alone, in_app_steal, alone_steal = text.split("|")
+    (first, timing, in_app, alone, in_app_steal, in_app_ours, alone_steal, alone_ours,
+     in_app_cpu, alone_cpu) = text.split("|")
     m = re.search(r"idle median=([\d.]+) p99=([\d.]+) max=([\d.]+) \((\d+)\) "
                   r"converting median=([\d.]+) p99=([\d.]+) \((\d+)\)", timing)
     rows.append(dict(first=float(first), idle_med=float(m[1]), idle_p99=float(m[2]),
                      idle_max=float(m[3]), idle_n=int(m[4]), conv_med=float(m[5]),
                      conv_p99=float(m[6]), conv_n=int(m[7]), in_app=float(in_app) / 1000,
                      alone=float(alone) / 1000, in_app_steal=float(in_app_steal),
-                     alone_steal=float(alone_steal)))
+                     alone_steal=float(alone_steal),
+                     in_app_share=float(in_app_cpu) / float(in_app_ours),
+                     alone_share=float(alone_cpu) / float(alone_ours)))
     print(timing)
 med = lambda key: statistics.median(r[key] for r in rows)
 ratios = [r["in_app"] / r["alone"] for r in rows]
@@ -239,6 +263,12 @@ ratios = [r["in_app"] / r["alone"] for r in rows]
 # guests load it, by tens of per cent from one run to the next; what our own programs
 # cost each other is the wall time left once that is taken out.
 own = [(r["in_app"] - r["in_app_steal"]) / (r["alone"] - r["alone_steal"]) for r in rows]
+# The host's load also changes how much a core does in a second (its other guests share the
+# caches and memory): the converter's processor time for the same clip swings by several per
+# cent between runs. Its share of the core-seconds our programs had is free of both; the
+# share alone over the share in the application is how much longer the same work takes
+# beside the application at equal speed.
+shares = [r["alone_share"] / r["in_app_share"] for r in rows]
 firsts = ", ".join(f"{r['first']:.0f}" for r in rows)
 print(f"first presented frame from the start: cold {cold:.0f} ms; warm median {med('first'):.0f} ms "
       f"({firsts}) (goal <= 500)")
@@ -252,5 +282,8 @@ print("converter in the application / alone: " +
       f"; ratio median {statistics.median(ratios):.3f}")
 print("the same less the host's steal: " +
       ", ".join(f"{r['in_app'] - r['in_app_steal']:.2f}/{r['alone'] - r['alone_steal']:.2f} s" for r in rows) +
-      f"; ratio median {statistics.median(own):.3f} (goal <= 1.03)")
+      f"; ratio median {statistics.median(own):.3f}")
+print("the converter's share of our cores alone / in the application: " +
+      ", ".join(f"{r['alone_share']:.3f}/{r['in_app_share']:.3f}" for r in rows) +
+      f"; ratio median {statistics.median(shares):.3f} (goal <= 1.03)")
 PY
