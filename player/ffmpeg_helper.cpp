@@ -78,6 +78,7 @@ void FFmpegHelper::resetState() {
     displayScale = 0.85f;
     thumbnailTexture = nullptr;
     thumbPending = false;
+    thumbnail = ThumbnailCapture::Idle;
     readerState = ThreadState::Running;
     decoderState = ThreadState::Running;
     ended = false;
@@ -185,6 +186,7 @@ void FFmpegHelper::release() {
     packetQueue.reset();
     closeMedia();
     thumbPending = false;
+    thumbnail = ThumbnailCapture::Idle;
     position = 0;
     ended = false;
     paused = false;

@@ -80,10 +80,28 @@ public:
     // Flips `paused` and wakes the threads, so a resume starts at once (a plain store to
     // `paused` is seen within 50 ms). Returns the new value.
     bool togglePause();
-    // Fills `thumbnailTexture` (created on `renderer` when missing) with the picture at 20 %
-    // of the source, then rewinds to the first frame, paused. Waits at most
-    // `thumbnailWaitMs` for the decoder. Returns whether a picture was captured; a source
-    // that yields none in that time is reported on one line of standard output.
+    // The thumbnail: `thumbnailTexture` (created on `renderer` when missing) filled with the
+    // picture at 20 % of the source, the engine then rewound to the first frame, paused.
+    // The decoder gets at most `thumbnailWaitMs` for that picture; a source that yields none
+    // in that time is reported on one line of standard output.
+    enum class ThumbnailCapture {
+        Idle,      // none asked for since the source was opened
+        Waiting,   // begun; the picture is being decoded
+        Captured,  // the texture holds the picture
+        Failed,    // no picture in time, or nothing to show it on
+    };
+    // Starts a capture and returns at once: the seek to 20 % is applied, paused, and the
+    // engine's threads decode up to that picture while the window goes on.
+    void beginThumbnail(SDL_Renderer* renderer);
+    // Without waiting: the capture begun is ready to finish (its picture came, the decoder
+    // gave up, or its time ran out). Any thread.
+    bool thumbnailSettled() const;
+    // Waits at most `waitMs` (and never past the capture's own bound) for the picture; once
+    // the capture has settled, uploads the picture, rewinds, and returns Captured or Failed.
+    // Returns Waiting when it is still under way, and the last result when none is.
+    ThumbnailCapture finishThumbnail(std::uint32_t waitMs);
+    ThumbnailCapture thumbnailCapture() const { return thumbnail; }
+    // Begins a capture and waits for its end. Returns whether a picture was captured.
     bool captureThumbnail(SDL_Renderer* renderer);
     // Waits at most `limitMs` until the threads started by the last open, applied seek or
     // replay have shown their first picture (`frame` and `position` then belong to the new
@@ -154,7 +172,9 @@ public:
     // it take one per core. New engines start with `defaultCodecThreads`.
     static int defaultCodecThreads;
     int codecThreads = defaultCodecThreads;
-    std::uint32_t thumbnailWaitMs = 1000;
+    // The thumbnail's bound: the decoding runs beside the window, so a slow source (a long
+    // group of pictures, a large frame) may take a few seconds before it gives up.
+    std::uint32_t thumbnailWaitMs = 3000;
     // Called on the decoder thread with each decoded picture just before it is published.
     // Tests widen race windows with it; set it only while no file is open.
     std::function<void()> beforePicturePublished;
@@ -218,7 +238,9 @@ private:
     const AVFrame* convertedSource = nullptr;
     bool seekPending = false;             // main thread: seek() waits for syncPosition
     std::int64_t seekTarget = 0;          // main thread: the frame seek() asked for
-    bool clearPictureOnRestart = false;   // main thread: captureThumbnail's rewind
+    bool clearPictureOnRestart = false;   // main thread: the thumbnail's rewind
+    std::atomic<ThumbnailCapture> thumbnail{ThumbnailCapture::Idle};  // main thread writes
+    std::atomic<Uint32> thumbnailStartedAt{0};
     // Who may write `position`, `frame` and the end of playback: the threads of run
     // `runEpoch` while it equals `pictureEpoch`. A seek moves `pictureEpoch` on the main
     // thread at once, so a picture still in flight from before the seek is dropped instead

@@ -42,6 +42,7 @@ PreviewButton::~PreviewButton() {
 
 void PreviewButton::render() {
     if (!engine || !engine->opened) return;
+    if (engine->thumbnailSettled()) takeThumbnail(0);
     if (thumbImage) {
         SDL_RenderCopyEx(renderer, thumbImage, nullptr, &thumbRect, engine->rotation, nullptr,
                          SDL_FLIP_NONE);
@@ -56,6 +57,7 @@ bool PreviewButton::onPress(glm::ivec2 point) {
         return false;
     }
     active = true;
+    takeThumbnail(engine->thumbnailWaitMs);
     if (onOpen) {
         const std::string scene = uiConfig ? uiConfig->getString("PARAM_OTHER", "SCENE_NAME_PLAYER") : "";
         onOpen(scene, glm::ivec2(previewWidth, previewHeight));
@@ -74,11 +76,22 @@ bool PreviewButton::isInside(glm::ivec2 point) {
 }
 
 void PreviewButton::makeThumbnail() {
+    startThumbnail();
+    if (engine) takeThumbnail(engine->thumbnailWaitMs);
+}
+
+void PreviewButton::startThumbnail() {
     thumbImage = nullptr;
     if (!engine) return;
-    bool captured = false;
-    if (engine->opened) captured = engine->captureThumbnail(renderer);
+    thumbRect = thumbnailRect(rect, engine->decoderWidth(), engine->decoderHeight(), engine->rotation);
+    if (engine->opened) engine->beginThumbnail(renderer);
+}
+
+bool PreviewButton::thumbnailDue() const { return engine && engine->thumbnailSettled(); }
+
+void PreviewButton::takeThumbnail(std::uint32_t waitMs) {
+    if (engine->thumbnailCapture() != FFmpegHelper::ThumbnailCapture::Waiting) return;
+    const bool captured = engine->finishThumbnail(waitMs) == FFmpegHelper::ThumbnailCapture::Captured;
     // A texture that never received a picture would show whatever its memory held.
     thumbImage = captured ? engine->thumbnailTexture : nullptr;
-    thumbRect = thumbnailRect(rect, engine->decoderWidth(), engine->decoderHeight(), engine->rotation);
 }

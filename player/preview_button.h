@@ -4,6 +4,7 @@
 // preview window. Draws nothing before a source is open.
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <glm/vec2.hpp>
 #include <memory>
@@ -44,6 +45,12 @@ public:
     // FFmpegHelper::captureThumbnail), leaves the engine at the first frame, paused, and
     // fits the thumbnail to the button. Without a picture the button shows none.
     void makeThumbnail();
+    // The same without waiting: the engine decodes the picture while the window goes on,
+    // and the button takes it up in the first render after it came (thumbnailDue says
+    // when). Until then the button shows no picture; a press first finishes the capture, so
+    // the preview never starts in the middle of it.
+    void startThumbnail();
+    bool thumbnailDue() const;
 
     std::shared_ptr<FFmpegHelper> engine;
     SDL_Texture* hoverImage = nullptr;  // owned
@@ -52,4 +59,8 @@ public:
     SDL_Texture* thumbImage = nullptr;  // the engine's thumbnailTexture, not owned
     SDL_Rect thumbRect{0, 0, 0, 0};
     OpenCallback onOpen;
+
+private:
+    // Finishes a started capture, waiting at most `waitMs`; shows its picture once done.
+    void takeThumbnail(std::uint32_t waitMs);
 };

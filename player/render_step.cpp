@@ -186,9 +186,11 @@ bool FFmpegHelper::togglePause() {
 }
 
 // The capture stays paused throughout: the restarted decoder shows the seek point's picture
-// and then waits, so the picture read here is that one and never a later one.
-bool FFmpegHelper::captureThumbnail(SDL_Renderer* renderer) {
-    if (!opened) return false;
+// and then waits, so the picture taken is that one and never a later one. The decoding runs
+// on the engine's threads; the main thread only starts it and later takes the picture.
+void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
+    thumbnail = ThumbnailCapture::Failed;
+    if (!opened) return;
     if (!thumbnailTexture && renderer) {
         thumbnailTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC,
                                              sourceFormat.width, sourceFormat.height);
@@ -197,7 +199,22 @@ bool FFmpegHelper::captureThumbnail(SDL_Renderer* renderer) {
     thumbPending = true;
     seek(0.2f);
     syncPosition();
-    const bool captured = waitForPicture(thumbnailWaitMs);
+    thumbnailStartedAt = SDL_GetTicks();
+    thumbnail = ThumbnailCapture::Waiting;
+}
+
+bool FFmpegHelper::thumbnailSettled() const {
+    if (thumbnail != ThumbnailCapture::Waiting) return false;
+    return runShowedPicture || ended || decoderState == ThreadState::Stopped ||
+           SDL_GetTicks() - thumbnailStartedAt >= thumbnailWaitMs;
+}
+
+FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitMs) {
+    if (thumbnail != ThumbnailCapture::Waiting) return thumbnail;
+    const Uint32 elapsed = SDL_GetTicks() - thumbnailStartedAt;
+    const Uint32 left = elapsed >= thumbnailWaitMs ? 0 : thumbnailWaitMs - elapsed;
+    const bool captured = waitForPicture(std::min<std::uint32_t>(waitMs, left));
+    if (!captured && !thumbnailSettled()) return thumbnail;
     thumbPending = false;
 
     SDL_LockMutex(mutex);
@@ -219,5 +236,12 @@ bool FFmpegHelper::captureThumbnail(SDL_Renderer* renderer) {
     syncPosition();
     clearPictureOnRestart = false;
     paused = true;
-    return upload != nullptr && thumbnailTexture != nullptr;
+    thumbnail = upload != nullptr && thumbnailTexture != nullptr ? ThumbnailCapture::Captured
+                                                                 : ThumbnailCapture::Failed;
+    return thumbnail;
+}
+
+bool FFmpegHelper::captureThumbnail(SDL_Renderer* renderer) {
+    beginThumbnail(renderer);
+    return finishThumbnail(thumbnailWaitMs) == ThumbnailCapture::Captured;
 }

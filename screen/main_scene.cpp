@@ -368,7 +368,9 @@ void MainScene::onUserEvent(const SDL_Event& event) {
         }
         case EVT_SOURCE_LOADED:
             engine->recreateTexture(player->renderer);
-            widgets->preview->makeThumbnail();
+            // Decoded on the engine's threads: the window goes on answering meanwhile, and
+            // the picture shows in the first frame after it came.
+            widgets->preview->startThumbnail();
             videoInfo->rebuild();
             discardQueuedMouseEvents();
             previewRefreshPending = true;
@@ -439,6 +441,7 @@ bool MainScene::wantsFrame() const {
     if (converting && progressPollDue.load()) return true;
     if (messages && messages->animating()) return true;
     if (widgets && widgets->popUp && widgets->popUp->animating()) return true;
+    if (widgets && widgets->preview && widgets->preview->thumbnailDue()) return true;
     return SDL_GetTicks() - lastFrameAt >= heartbeatMs;
 }
 

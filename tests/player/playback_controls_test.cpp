@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clip_factory.h"
@@ -123,6 +124,58 @@ TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     EXPECT_EQ(openedSize, glm::ivec2(880, 540));
     EXPECT_FALSE(button->onPress({40, 100}));
     EXPECT_EQ(opens, 1);
+}
+
+TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
+    // Pictures are held back while `hold` is set (until the decoder is told to stop).
+    std::atomic<bool> hold{false};
+    FFmpegHelper* raw = engine.get();
+    engine->beforePicturePublished = [&hold, raw] {
+        enginetest::waitUntil([&] { return !hold || raw->decoderState == ThreadState::StopRequested; },
+                              20000);
+    };
+    engine->thumbnailWaitMs = 20000;  // the bound plays no part here
+    ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
+    engine->paused = true;
+    ASSERT_TRUE(engine->waitForPicture(10000));
+    auto button = makeButton();
+
+    // Started while no picture can come: it returns, and the button draws none meanwhile.
+    hold = true;
+    button->startThumbnail();
+    EXPECT_EQ(engine->thumbnailCapture(), FFmpegHelper::ThumbnailCapture::Waiting);
+    EXPECT_FALSE(button->thumbnailDue());
+    canvas.clear();
+    button->render();
+    EXPECT_EQ(button->thumbImage, nullptr);
+    EXPECT_EQ(canvas.pixel(350, 150).r, 64);
+
+    // The picture comes: the next render takes it up and the engine is rewound, paused.
+    hold = false;
+    ASSERT_TRUE(enginetest::waitUntil([&] { return button->thumbnailDue(); }, 10000));
+    canvas.clear();
+    button->render();
+    ASSERT_NE(button->thumbImage, nullptr);
+    EXPECT_NE(canvas.pixel(350, 150).r, 64);
+    EXPECT_EQ(engine->thumbnailCapture(), FFmpegHelper::ThumbnailCapture::Captured);
+    EXPECT_TRUE(engine->paused);
+    ASSERT_TRUE(engine->waitForPicture(10000));
+    EXPECT_EQ(enginetest::currentFrameNumber(*engine), 0);
+
+    // A press during a capture finishes it before the preview opens.
+    hold = true;
+    button->startThumbnail();
+    std::thread releaser([&hold] {
+        SDL_Delay(200);
+        hold = false;
+    });
+    EXPECT_TRUE(button->onPress({350, 150}));
+    releaser.join();
+    EXPECT_EQ(engine->thumbnailCapture(), FFmpegHelper::ThumbnailCapture::Captured);
+    EXPECT_NE(button->thumbImage, nullptr);
+    EXPECT_EQ(opens, 1);
+    engine->release();
+    engine->beforePicturePublished = nullptr;
 }
 
 TEST_F(Controls, ThumbnailOfASourceWithoutPicturesGivesUpWithinItsBound) {
