@@ -94,7 +94,7 @@ public:
     // engine's threads decode up to that picture while the window goes on.
     void beginThumbnail(SDL_Renderer* renderer);
     // Without waiting: the capture begun is ready to finish (its picture came, the decoder
-    // gave up, or its time ran out). Any thread.
+    // gave up, or its time ran out). Main thread; never blocks.
     bool thumbnailSettled() const;
     // Waits at most `waitMs` (and never past the capture's own bound) for the picture; once
     // the capture has settled, uploads the picture, rewinds, and returns Captured or Failed.
