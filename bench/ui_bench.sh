@@ -18,8 +18,9 @@
 #     converter's share of the core-seconds our programs had, alone against in the
 #     application: the cost of the application beside it at equal speed, which the goal is
 #     about.
-#     Nothing of the bench's own runs while the converter works: the converter's life is
-#     read from /proc and its end waited for without polling processes.
+#     Nothing of the bench's own runs while the converter works: its start is noted by the
+#     stand-in the application starts it through, and its end waited for without polling
+#     processes.
 # The frame times are the application's own (KALO_FRAME_TIMING=1 prints them at exit). The
 # application runs on a virtual display; the save dialog is a stand-in that names the output.
 # Reports only; never fails on a slow result.
@@ -149,26 +150,6 @@ d = [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
 print(f"niced {d[1]:.2f}, others {d[0]:.2f}, kernel {d[2] + d[5] + d[6]:.2f}, idle {d[3] + d[4]:.2f}, steal {d[7]:.2f}")
 PY
 }
-# From the same two lines: the interval's steal spread over the cores (the seconds of wall
-# time the host took from a job that keeps every core busy), and the core-seconds our
-# programs had (all but steal).
-steal_and_ours() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-a, b = ([int(x) for x in line.split()[1:9]] for line in sys.argv[1:3])
-d = [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
-print(f"{d[7] / os.cpu_count():.3f}|{sum(d) - d[7]:.2f}")
-PY
-}
-# The niced column of the same lines: the converter's processor time in the application.
-niced_seconds() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-a, b = (int(line.split()[2]) for line in sys.argv[1:3])
-print(round((b - a) / os.sysconf("SC_CLK_TCK"), 2))
-PY
-}
-
 # A launch that only starts and quits: the cold start, with an empty profile.
 start_app
 cold=$(quit_app)
@@ -235,27 +216,35 @@ for round in $(seq "$rounds"); do
   # that a drift of the machine's speed does not favour one side.
   [ $((round % 2)) -eq 1 ] && run_alone
   echo "ui_bench: round $round: where the machine's time went (core-seconds): in the application $(stat_split "$job_stat_before" "$job_stat_after"); alone $(stat_split "$alone_stat_before" "$alone_stat_after")"
-  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))|$(steal_and_ours "$job_stat_before" "$job_stat_after")|$(steal_and_ours "$alone_stat_before" "$alone_stat_after")|$(niced_seconds "$job_stat_before" "$job_stat_after")|$alone_cpu")
+  results+=("$app_run|$((job_end - job_start))|$((alone_end - alone_start))|$job_stat_before|$job_stat_after|$alone_stat_before|$alone_stat_after|$alone_cpu")
   echo "ui_bench: round $round: in the application $((job_end - job_start)) ms, alone $((alone_end - alone_start)) ms;" \
        "CPU used meanwhile by the application ${app_cpu} s, by the display server ${xvfb_cpu} s"
 done
 
 python3 - "$cold" "${results[@]}" <<'PY'
-import re, statistics, sys
+import os, re, statistics, sys
 cold = float(sys.argv[1].split("|")[0])
+
+def deltas(before, after):
+    """Core-seconds per column of /proc/stat's "cpu" line between two readings."""
+    a, b = ([int(x) for x in line.split()[1:9]] for line in (before, after))
+    return [(y - x) / os.sysconf("SC_CLK_TCK") for x, y in zip(a, b)]
+
 rows = []
 for text in sys.argv[2:]:
-    (first, timing, in_app, alone, in_app_steal, in_app_ours, alone_steal, alone_ours,
-     in_app_cpu, alone_cpu) = text.split("|")
+    first, timing, in_app, alone, job_before, job_after, alone_before, alone_after, alone_cpu = text.split("|")
+    job, solo = deltas(job_before, job_after), deltas(alone_before, alone_after)
+    # Steal is spread over the cores: the wall time the host took from a job that keeps
+    # every core busy. In the application the niced column is the converter alone.
+    steal = lambda d: d[7] / os.cpu_count()
+    ours = lambda d: sum(d) - d[7]
     m = re.search(r"idle median=([\d.]+) p99=([\d.]+) max=([\d.]+) \((\d+)\) "
                   r"converting median=([\d.]+) p99=([\d.]+) \((\d+)\)", timing)
     rows.append(dict(first=float(first), idle_med=float(m[1]), idle_p99=float(m[2]),
                      idle_max=float(m[3]), idle_n=int(m[4]), conv_med=float(m[5]),
                      conv_p99=float(m[6]), conv_n=int(m[7]), in_app=float(in_app) / 1000,
-                     alone=float(alone) / 1000, in_app_steal=float(in_app_steal),
-                     alone_steal=float(alone_steal),
-                     in_app_share=float(in_app_cpu) / float(in_app_ours),
-                     alone_share=float(alone_cpu) / float(alone_ours)))
+                     alone=float(alone) / 1000, in_app_steal=steal(job), alone_steal=steal(solo),
+                     in_app_share=job[1] / ours(job), alone_share=float(alone_cpu) / ours(solo)))
     print(timing)
 med = lambda key: statistics.median(r[key] for r in rows)
 ratios = [r["in_app"] / r["alone"] for r in rows]
