@@ -76,8 +76,11 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
     const int width = uiConfig->getInt("PARAM_OTHER", "defaultWindowSizeX");
     const std::string title = uiConfig->getString("PARAM_OTHER", "KALO_BRAND");
 
+    // Hidden until its renderer is made: an OpenGL renderer recreates the window it is made
+    // for, and the renderer choice may drop it again, so a window shown now would appear,
+    // vanish and come back as another window.
     *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               width, height, 0);
+                               width, height, SDL_WINDOW_HIDDEN);
     if (!*window) {
         std::cout << "Window could not be created! SDL Error: " << SDL_GetError() << std::endl;
         return -1;
@@ -88,6 +91,7 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
         return -1;
     }
     SDL_SetRenderDrawColor(sharedRenderer, 255, 255, 255, 255);
+    SDL_ShowWindow(*window);
 
     *windowSurface = SDL_GetWindowSurface(*window);
     if (*windowSurface) {

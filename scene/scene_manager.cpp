@@ -151,12 +151,15 @@ void SceneManager::openWindow(const std::string& name, glm::ivec2 size) {
 
     auto child = std::shared_ptr<WindowObject>(new WindowObject(scene, size));
     childWindows.push_back(child);
+    // Shown once its renderer is made: an OpenGL renderer recreates the window it is made
+    // for, which would show one window and then another.
     child->window = SDL_CreateWindow(scene->name.c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, size.x, size.y, 0);
+                                     SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_HIDDEN);
     child->shown = true;
     TTF_Init();  // nested: SDL_ttf counts initialisations
     child->renderer = SDL_CreateRenderer(child->window, -1,
                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (child->window) SDL_ShowWindow(child->window);
     scene->renderer = child->renderer;
     if (child->window) scene->window = child->window;
     scene->windowId = SDL_GetWindowID(scene->window);

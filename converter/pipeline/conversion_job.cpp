@@ -12,6 +12,7 @@
 #include "converter/pipeline/audio_track.h"
 #include "converter/pipeline/depth_stages.h"
 #include "converter/pipeline/encoder_stage.h"
+#include "converter/pipeline/finish_estimate.h"
 #include "converter/pipeline/media_input.h"
 #include "converter/pipeline/output_container.h"
 #include "converter/pipeline/output_file.h"
@@ -31,11 +32,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kStatusInterval = std::chrono::milliseconds(400);  // the status row changes at least twice a second
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
-// A stop that comes once the whole input was read lets the last pictures through for this
-// long: at the end of a run that is all they need, and a complete file beats a stopped
-// one. Far more pictures still queued (a large picture, a slow filter) would keep the
-// stop waiting for seconds, so past this the stop takes effect as it would mid-run.
-constexpr auto kFinishGraceAfterStop = std::chrono::milliseconds(300);
+// A stop that comes once the whole input was read lets the last pictures through when they
+// need no more than this: at the end of a run that is all they need, and a complete file
+// beats a stopped one. Far more pictures still queued (a large picture, a slow filter) would
+// keep the stop waiting for seconds, so then the stop takes effect as it would mid-run. The
+// need is estimated from processor time (finish_estimate.h), once, when the stop comes.
+constexpr double kFinishGraceSeconds = 0.3;
 
 // Filters that turn the picture upright, as players would show it.
 std::string uprightFilters(int clockwiseDegrees) {
@@ -237,26 +239,38 @@ JobOutcome ConversionJob::run() {
     const auto sinceStop = [&] {
         return std::to_string(static_cast<int>(seconds(Clock::now() - stopAt) * 1000)) + " ms after the stop request";
     };
-    bool finishingAfterStop = false;
-    Clock::time_point finishBy{};
+    enum class AfterTheEnd { Undecided, LetThrough, Stop };
+    AfterTheEnd afterTheEnd = AfterTheEnd::Undecided;
     const auto takeStopRequests = [&] {
         const int requests = stopRequests_();
         if (requests < 1) return;
         if (!p.control.stopRequested()) {
             // Once the whole input was read, the last pictures are on their way: letting
             // them through is the quickest way to a complete file, if they need no more
-            // than a moment. A second request, or the moment passing, stops as usual.
+            // than a moment. A second request stops as usual.
             if (reader.reachedEnd() && requests < 2) {
-                if (!finishingAfterStop) {
-                    consoleLog().message(kLogVerbose, "The input was read to its end: letting the last pictures through");
-                    finishingAfterStop = true;
+                if (afterTheEnd == AfterTheEnd::Undecided) {
                     stopAt = Clock::now();
-                    finishBy = stopAt + kFinishGraceAfterStop;
+                    const ProcessCpuTimes cpu = processCpuTimes();
+                    WorkOnItsWay work;
+                    work.picturesRead = reader.picturesHandedOn();
+                    work.picturesWritten = p.muxer.videoPacketsWritten();
+                    work.processorSeconds = cpu.userSeconds + cpu.systemSeconds;
+                    work.cores = std::thread::hardware_concurrency();
+                    const double need = secondsToFinish(work);
+                    char line[160];
+                    std::snprintf(line, sizeof line, "The input was read to its end: %lld pictures on their way, about %.2f s of work",
+                                  static_cast<long long>(work.picturesRead - work.picturesWritten), need);
+                    consoleLog().message(kLogVerbose, line);
+                    afterTheEnd = need <= kFinishGraceSeconds ? AfterTheEnd::LetThrough : AfterTheEnd::Stop;
+                    if (afterTheEnd == AfterTheEnd::LetThrough)
+                        consoleLog().message(kLogVerbose, "Letting the last pictures through");
+                    else
+                        consoleLog().message(kLogVerbose, "The last pictures need longer: stopping");
                 }
-                if (Clock::now() < finishBy) return;
-                consoleLog().message(kLogVerbose, "The last pictures need longer: stopping");
+                if (afterTheEnd == AfterTheEnd::LetThrough) return;
             }
-            if (!finishingAfterStop) stopAt = Clock::now();
+            if (afterTheEnd == AfterTheEnd::Undecided) stopAt = Clock::now();
             p.control.requestStop(stopAt);
             p.queues.abortAll();
             consoleLog().message(kLogVerbose, "Stop requested: finishing the file written so far");

@@ -36,6 +36,8 @@ public:
 
     // True when the whole requested part of the input was read (not stopped, not failed).
     bool reachedEnd() const { return reachedEnd_.load(); }
+    // Pictures handed on to the next stage so far.
+    std::int64_t picturesHandedOn() const { return picturesOut_.load(); }
 
 private:
     bool readLoop();
@@ -50,7 +52,7 @@ private:
     ReaderStageParts p_;
     std::atomic<bool> reachedEnd_{false};
     bool videoPastEnd_ = false;
-    std::int64_t picturesOut_ = 0;
+    std::atomic<std::int64_t> picturesOut_{0};
     std::int64_t lastVideoEndUs_ = -1;  // relative to the file's start
     std::int64_t lastPacketUs_ = 0;
     FramePtr decoded_;

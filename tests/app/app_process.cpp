@@ -127,11 +127,15 @@ std::string windowTitle(unsigned long window) {
     return title;
 }
 
-void windowSize(unsigned long window, int& width, int& height) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display(), window, &attributes);
+bool windowSize(unsigned long window, int& width, int& height) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display(), window, &attributes)) {
+        width = height = 0;
+        return false;  // the window is gone
+    }
     width = attributes.width;
     height = attributes.height;
+    return true;
 }
 
 void pressKey(unsigned long window, const char* keyName) {
@@ -161,4 +165,34 @@ void requestClose(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
     XFlush(d);
+}
+
+WindowMapWatch::WindowMapWatch() {
+    Display* d = XOpenDisplay(nullptr);
+    display_ = d;
+    if (!d) return;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+}
+
+WindowMapWatch::~WindowMapWatch() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+std::vector<unsigned long> WindowMapWatch::mappedBySameClientAs(unsigned long window) {
+    Display* d = static_cast<Display*>(display_);
+    if (!d) return {};
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == MapNotify) mapped_.push_back(event.xmap.window);
+    }
+    // Every client's ids share the bits outside the server's resource-id mask.
+    // The mask is the connection's `resource_mask` (Xlibint.h), public as `private4`.
+    const unsigned long clientBits = ~static_cast<unsigned long>(reinterpret_cast<_XPrivDisplay>(d)->private4);
+    std::vector<unsigned long> same;
+    for (const unsigned long w : mapped_)
+        if ((w & clientBits) == (window & clientBits)) same.push_back(w);
+    return same;
 }

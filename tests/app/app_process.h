@@ -33,7 +33,26 @@ struct AppProcess {
 // X11 helpers; window ids are 0 when nothing was found.
 unsigned long findWindowOf(pid_t pid, double seconds);
 std::string windowTitle(unsigned long window);
-void windowSize(unsigned long window, int& width, int& height);
+// False (and 0 x 0) when the window no longer exists.
+bool windowSize(unsigned long window, int& width, int& height);
 void pressKey(unsigned long window, const char* keyName);
 // What a window manager's close button sends: WM_PROTOCOLS / WM_DELETE_WINDOW.
 void requestClose(unsigned long window);
+
+// Watches the display for windows being shown (mapped) from the moment it is made: what a
+// person would see appear. Tests share the display, so mapped windows are told apart by
+// the X client that made them (the resource-id base of their ids).
+class WindowMapWatch {
+public:
+    WindowMapWatch();
+    ~WindowMapWatch();
+    WindowMapWatch(const WindowMapWatch&) = delete;
+    WindowMapWatch& operator=(const WindowMapWatch&) = delete;
+
+    // The top-level windows mapped so far by the client that made `window`, in order.
+    std::vector<unsigned long> mappedBySameClientAs(unsigned long window);
+
+private:
+    void* display_ = nullptr;
+    std::vector<unsigned long> mapped_;
+};

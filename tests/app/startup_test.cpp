@@ -39,7 +39,7 @@ TEST_F(Startup, OpensTheMainWindowAndEndsCleanlyOnEscapeOrClose) {
         const unsigned long window = findWindowOf(app.pid, 20);
         ASSERT_NE(window, 0u) << app.output();
         int width = 0, height = 0;
-        windowSize(window, width, height);
+        ASSERT_TRUE(windowSize(window, width, height)) << "the window shown first is gone";
         EXPECT_EQ(width, 1152);
         EXPECT_EQ(height, 648);
         EXPECT_EQ(windowTitle(window), "KALO 3D 视频转换器");
@@ -71,7 +71,7 @@ TEST_F(Startup, OverrideFileInTheWorkingDirectorySetsTitleAndSize) {
     const unsigned long window = findWindowOf(app.pid, 20);
     ASSERT_NE(window, 0u) << app.output();
     int width = 0, height = 0;
-    windowSize(window, width, height);
+    ASSERT_TRUE(windowSize(window, width, height)) << "the window shown first is gone";
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 360);
     EXPECT_EQ(windowTitle(window), "覆盖 标题");
@@ -106,6 +106,20 @@ TEST_F(Startup, WithoutGraphicsHardwareTheWindowIsDrawnInSoftwareUnlessADriverIs
         EXPECT_EQ(out.find("No graphics hardware (llvmpipe") != std::string::npos, c.softwareLine) << out;
         EXPECT_NE(out.find("TARGETTEXTURE"), std::string::npos) << out;
     }
+}
+
+// The main window appears once, as itself: made hidden, shown when its renderer is ready.
+// (An OpenGL renderer recreates the window it is made for; a window shown before that
+// flashed up, vanished and came back as another window.)
+TEST_F(Startup, TheMainWindowAppearsOnce) {
+    WindowMapWatch watch;
+    AppProcess app = AppProcess::start(program(), KALO_BIN_DIR, root / "home", root / "out.txt");
+    const unsigned long window = findWindowOf(app.pid, 20);
+    ASSERT_NE(window, 0u) << app.output();
+    const std::vector<unsigned long> shown = watch.mappedBySameClientAs(window);
+    EXPECT_EQ(shown, std::vector<unsigned long>{window}) << shown.size() << " windows were shown";
+    pressKey(window, "Escape");
+    EXPECT_EQ(app.waitForExit(20), 0) << app.output();
 }
 
 TEST_F(Startup, MalformedProfileIsReplacedAndNeverStopsTheProgram) {

@@ -23,8 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> convertCommand(const std::string& input, const std::string& output) {
-    return {kaloDepth(), "-hide_banner", "-nostats", "-i", input, "-vf", "depth=outputmode=sbs", "-y", output};
+std::vector<std::string> convertCommand(const std::string& input, const std::string& output,
+                                        const std::string& program = kaloDepth()) {
+    return {program, "-hide_banner", "-nostats", "-i", input, "-vf", "depth=outputmode=sbs", "-y", output};
+}
+
+// A copy of the converter that any user may run. The build folder may lie where only its
+// owner may enter (a checkout under /root, or in a home folder of mode 0700), so another
+// user cannot start the program from there.
+fs::path converterAnyoneMayRun(const fs::path& folder) {
+    const fs::path copy = folder / "bin" / "kalo-depth";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(kaloDepth(), copy, fs::copy_options::overwrite_existing);
+    const fs::perms rxAll = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(copy.parent_path(), rxAll);
+    fs::permissions(copy, rxAll);
+    return copy;
 }
 
 // A clip that plays: ffprobe finds its video and ffmpeg decodes all of it without a word.
@@ -177,6 +192,7 @@ TEST(OutputTarget, FilesTheUserCannotWriteAreRefusedOthersKeepTheirMode) {
     const fs::path source = work / "in.mp4";
     ASSERT_TRUE(makeClip(source, "160x90", 0.5, work.path()));
     fs::permissions(work.path(), fs::perms::all);  // the converter's output files go here too
+    const std::string program = converterAnyoneMayRun(work.path()).u8string();
     const uid_t user = unprivilegedUserId();
     const fs::perms rwxAll = fs::perms::all;
     const fs::perms rxAll = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -197,7 +213,7 @@ TEST(OutputTarget, FilesTheUserCannotWriteAreRefusedOthersKeepTheirMode) {
         ASSERT_EQ(chown(folder.c_str(), user, static_cast<gid_t>(-1)), 0);
         fs::permissions(target, p.file);
         fs::permissions(folder, p.folder);
-        ChildProcess child(convertCommand(source.u8string(), target.u8string()), work.path(),
+        ChildProcess child(convertCommand(source.u8string(), target.u8string(), program), work.path(),
                            ChildProcess::User::Unprivileged);
         const ProcessResult result = child.wait(std::chrono::seconds(120));
         ASSERT_TRUE(result.exited) << result.err;
@@ -215,7 +231,7 @@ TEST(OutputTarget, FilesTheUserCannotWriteAreRefusedOthersKeepTheirMode) {
     writeBytes(target, "an older result");
     ASSERT_EQ(chown(target.c_str(), user, static_cast<gid_t>(-1)), 0);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    ChildProcess child(convertCommand(source.u8string(), target.u8string()), work.path(),
+    ChildProcess child(convertCommand(source.u8string(), target.u8string(), program), work.path(),
                        ChildProcess::User::Unprivileged);
     const ProcessResult result = child.wait(std::chrono::seconds(120));
     EXPECT_EQ(result.exitCode, 0) << result.err;

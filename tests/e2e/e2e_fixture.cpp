@@ -175,14 +175,12 @@ testing::AssertionResult EndToEnd::startApp(Launch launch) {
                                                << outputTail();
         }
     }
-    // The window can be found before the X server has applied its size (1x0 on a busy
-    // machine): wait, with a limit, for the size the layout is for.
+    // The window is made at its size; one that is gone already was shown and then replaced
+    // by another, which the application must not do (a window appearing twice at start).
     int width = 0, height = 0;
-    const auto sizeDeadline = deadlineAfter(10);
-    for (;;) {
-        windowSize(window, width, height);
-        if ((width == layout.windowWidth && height == layout.windowHeight) || Clock::now() >= sizeDeadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!windowSize(window, width, height)) {
+        return testing::AssertionFailure() << "the first window the application showed is gone again:\n"
+                                           << outputTail();
     }
     if (width != layout.windowWidth || height != layout.windowHeight) {
         return testing::AssertionFailure() << "the main window is " << width << "x" << height
