@@ -9,11 +9,12 @@
 #include "converter/console/console_log.h"
 #include "converter/exit_codes.h"
 #include "converter/pipeline/conversion_job.h"
-#include "converter/platform/console_output.h"
-#include "converter/platform/program_arguments.h"
-#include "converter/platform/stop_requests.h"
+#include "platform/console_output.h"
+#include "platform/program_arguments.h"
+#include "platform/stop_requests.h"
 
 using namespace kalo::converter;
+namespace platform = kalo::platform;
 
 namespace {
 
@@ -21,13 +22,13 @@ int convert(const ConverterOptions& options) {
     std::string failure;
     bool stoppedEarly = false;
     {
-        ConversionJob job(options, stopRequestCount);
+        ConversionJob job(options, platform::stopRequestCount);
         JobOutcome outcome;
         if (!job.prepare(outcome.message)) {
             outcome.result = JobResult::Failed;
             // A stop during set-up (an input that never delivers, say) ends it as a stop;
             // the job goes first, taking its temporary file with it.
-            if (stopRequestCount() > 0) stoppedEarly = true;
+            if (platform::stopRequestCount() > 0) stoppedEarly = true;
         } else {
             outcome = job.run();
         }
@@ -35,12 +36,12 @@ int convert(const ConverterOptions& options) {
         case JobResult::Completed:
             return kExitSuccess;
         case JobResult::Stopped:
-            consoleLog().message(kLogInfo, outcome.message + " (" + lastStopRequestName() + ")");
+            consoleLog().message(kLogInfo, outcome.message + " (" + platform::lastStopRequestName() + ")");
             // The file is finished and in place. Tearing the encoder down would wait for
             // its worker threads to finish pictures that will never be written, delaying
             // the exit the user asked for: leave now.
             std::fflush(stderr);
-            stopRequestsHandled();
+            platform::stopRequestsHandled();
             std::_Exit(kExitStopped);
         case JobResult::Failed:
             failure = outcome.message;
@@ -49,7 +50,7 @@ int convert(const ConverterOptions& options) {
     }
     if (stoppedEarly) {
         consoleLog().message(kLogInfo, "Stopped before any picture was written; '" + options.outputPath +
-                                           "' was left as it was. (" + lastStopRequestName() + ")");
+                                           "' was left as it was. (" + platform::lastStopRequestName() + ")");
         return kExitStopped;
     }
     // After the job is gone, so that the reason is the last line (the encoder prints its
@@ -61,16 +62,16 @@ int convert(const ConverterOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    prepareConsoleOutput();
+    platform::prepareConsoleOutput();
     // Stop requests only count from here on; the job looks at them once it runs, so a
     // request during set-up stops it before the first picture.
-    installStopRequestHandlers();
+    platform::installStopRequestHandlers(kExitStopped);
     consoleLog().routeLibraryMessages();
     consoleLog().setLevel(kLogInfo);
 
     ParsedCommandLine parsed;
     std::string error;
-    if (!parseArguments(programArguments(argc, argv), parsed, error)) {
+    if (!parseArguments(platform::programArguments(argc, argv), parsed, error)) {
         consoleLog().message(kLogError, error);
         return kExitFailure;
     }
@@ -89,6 +90,6 @@ int main(int argc, char** argv) {
     if (!options.hideBanner) consoleLog().message(kLogInfo, bannerText());
 
     const int status = convert(options);
-    stopRequestsHandled();
+    platform::stopRequestsHandled();
     return status;
 }

@@ -1,9 +1,24 @@
 #pragma once
-// Whether two paths name the same file: through links, "..", and on Windows whatever the
-// letter case, so that a job never writes over its own source.
+// Which file a name is, whatever it is called. Protocol prefixes, "./", "../", links and
+// hard links all reach the same identity (device and inode on POSIX, volume serial number
+// and file index on Windows), so comparing identities tells whether two spellings are one
+// file where comparing names cannot: a job must never write over its own source.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace kalo::platform {
+
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// The file `path` (UTF-8) names, links followed; nothing when it does not exist.
+std::optional<FileIdentity> identityOfFile(const std::string& path);
 
 // True when both exist and are the same file, or when (at least one missing) both resolve
 // to the same path: on POSIX byte for byte, on Windows ignoring letter case.

@@ -23,8 +23,8 @@
 #include "converter/pipeline/stop_interrupt.h"
 #include "converter/pipeline/video_decoder.h"
 #include "converter/pipeline/video_encoder.h"
-#include "converter/platform/cpu_clock.h"
-#include "converter/platform/stop_requests.h"
+#include "platform/cpu_clock.h"
+#include "platform/stop_requests.h"
 
 namespace kalo::converter {
 namespace {
@@ -221,7 +221,7 @@ JobOutcome ConversionJob::run() {
     std::atomic<bool> readerDone{false};
     threads.emplace_back([&] {
         reader.run();
-        p.counters.readerCpuSeconds = threadCpuSeconds();
+        p.counters.readerCpuSeconds = platform::threadCpuSeconds();
         if (reader.reachedEnd()) consoleLog().message(kLogVerbose, "The input was read to its end");
         readerDone = true;
     });
@@ -231,7 +231,7 @@ JobOutcome ConversionJob::run() {
     }
     threads.emplace_back([&] {
         encoder.run();
-        p.counters.encoderThreadCpuSeconds = threadCpuSeconds();
+        p.counters.encoderThreadCpuSeconds = platform::threadCpuSeconds();
     });
 
     Clock::time_point nextStatus = start;
@@ -251,7 +251,7 @@ JobOutcome ConversionJob::run() {
             if (reader.reachedEnd() && requests < 2) {
                 if (afterTheEnd == AfterTheEnd::Undecided) {
                     stopAt = Clock::now();
-                    const ProcessCpuTimes cpu = processCpuTimes();
+                    const platform::ProcessCpuTimes cpu = platform::processCpuTimes();
                     WorkOnItsWay work;
                     work.picturesRead = reader.picturesHandedOn();
                     work.picturesWritten = p.muxer.videoPacketsWritten();
@@ -281,7 +281,7 @@ JobOutcome ConversionJob::run() {
         std::this_thread::sleep_for(kPollInterval);
         takeStopRequests();
         // The reader may sit in a read that never returns (an input that stalls).
-        if (p.control.stopRequested() && !readerDone) wakeBlockedThread(threads.front());
+        if (p.control.stopRequested() && !readerDone) platform::wakeBlockedThread(threads.front());
         if (Clock::now() >= nextStatus) {
             printStatus(p.muxer.videoPacketsWritten());
             nextStatus = Clock::now() + kStatusInterval;
@@ -326,7 +326,7 @@ JobOutcome ConversionJob::run() {
     if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "File finished " + sinceStop());
 
     if (o.benchmark) {
-        const ProcessCpuTimes cpu = processCpuTimes();
+        const platform::ProcessCpuTimes cpu = platform::processCpuTimes();
         char line[256];
         std::snprintf(line, sizeof line, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs", cpu.userSeconds,
                       cpu.systemSeconds, seconds(Clock::now() - start));

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "converter/platform/cpu_clock.h"
+#include "platform/cpu_clock.h"
 
 namespace kalo::converter {
 namespace {
@@ -23,9 +23,9 @@ void DepthEstimationStage::run() {
             if (popped == PopResult::Aborted) return;
             if (popped == PopResult::End) break;
             auto map = std::make_shared<depth::DepthMap>();
-            const double before = threadCpuSeconds();
+            const double before = platform::threadCpuSeconds();
             estimator_->estimate(viewOf(picture.get()), *map);
-            addTo(counters_.depthCpuSeconds, threadCpuSeconds() - before);
+            addTo(counters_.depthCpuSeconds, platform::threadCpuSeconds() - before);
             ++counters_.depthFrames;
             if (!queues_.withDepth.push(DepthFrame{std::move(picture), std::move(map)})) return;
         }
@@ -50,12 +50,12 @@ void SynthesisStage::run() {
                 return;
             }
             depth::Yuv420Target target = targetOf(out.get());
-            const double before = threadCpuSeconds();
+            const double before = platform::threadCpuSeconds();
             if (synthesizer_)
                 synthesizer_->synthesize(viewOf(item.picture.get()), *item.depth, target);
             else
                 depth::renderDepthMap(*item.depth, target);
-            addTo(counters_.synthesisCpuSeconds, threadCpuSeconds() - before);
+            addTo(counters_.synthesisCpuSeconds, platform::threadCpuSeconds() - before);
             ++counters_.synthesisFrames;
             item = DepthFrame{};
             if (!queues_.toEncode.push(std::move(out))) return;

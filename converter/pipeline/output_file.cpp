@@ -12,10 +12,11 @@ extern "C" {
 
 #include "converter/cli/converter_options.h"
 #include "converter/console/console_log.h"
-#include "converter/platform/file_identity.h"
-#include "converter/platform/file_permissions.h"
-#include "converter/platform/partial_file.h"
-#include "converter/platform/stop_requests.h"
+#include "platform/file_identity.h"
+#include "platform/file_permissions.h"
+#include "platform/files_open_for_reading.h"
+#include "platform/partial_file.h"
+#include "platform/stop_requests.h"
 
 namespace kalo::converter {
 namespace fs = std::filesystem;
@@ -124,7 +125,7 @@ bool checkOutputTarget(const std::string& file, const OutputTargetRules& rules, 
             error = "Cannot write '" + file + "': its folder does not exist.";
             return false;
         }
-        if (!userMayWrite(folder.u8string(), reason)) {
+        if (!platform::userMayWrite(folder.u8string(), reason)) {
             error = "Cannot write '" + file + "': " + reason;
             return false;
         }
@@ -135,12 +136,12 @@ bool checkOutputTarget(const std::string& file, const OutputTargetRules& rules, 
                 (rules.neverOverwrite ? std::string(" (-n given).") : std::string("; use -y to overwrite it."));
         return false;
     }
-    if (!userMayWrite(path.u8string(), reason)) {
+    if (!platform::userMayWrite(path.u8string(), reason)) {
         error = "Cannot overwrite '" + file + "': " + reason;
         return false;
     }
     // The result is made beside the file and renamed over it, which needs the folder.
-    if (!userMayWrite(folder.u8string(), reason)) {
+    if (!platform::userMayWrite(folder.u8string(), reason)) {
         error = "Cannot overwrite '" + file + "': no file can be made in its folder (" + reason + ")";
         return false;
     }
@@ -148,9 +149,9 @@ bool checkOutputTarget(const std::string& file, const OutputTargetRules& rules, 
 }
 
 bool checkOutputIsNotRead(const std::string& file, std::string& error) {
-    const std::optional<FileIdentity> output = identityOfFile(file);
+    const std::optional<platform::FileIdentity> output = platform::identityOfFile(file);
     if (!output) return true;
-    const std::vector<FileIdentity> reading = filesOpenForReading();
+    const std::vector<platform::FileIdentity> reading = platform::filesOpenForReading();
     if (std::find(reading.begin(), reading.end(), *output) == reading.end()) return true;
     error = "The output '" + file + "' is the input file (or a file it reads); choose another name.";
     return false;
@@ -160,7 +161,7 @@ std::string temporaryFileName(const std::string& fileName, long processId, const
     return temporaryPrefix(fileName) + std::to_string(processId) + "-" + tag + kTemporaryExtension;
 }
 
-OutputFile::OutputFile(std::string file) : file_(std::move(file)), claim_(std::make_unique<PartialFileClaim>()) {
+OutputFile::OutputFile(std::string file) : file_(std::move(file)), claim_(std::make_unique<platform::PartialFileClaim>()) {
     destination_ = fileBehindLinks(file_);
 }
 
@@ -176,7 +177,7 @@ void OutputFile::removeAbandonedTemporaries() {
         const std::string name = entry->path().filename().u8string();
         const long writer = writerOfTemporary(name, prefix);
         if (writer <= 0 || !entry->is_regular_file(ec)) continue;
-        if (!partialFileIsAbandoned(entry->path().u8string(), writer)) continue;
+        if (!platform::partialFileIsAbandoned(entry->path().u8string(), writer)) continue;
         std::error_code removed;
         const fs::path shown = destination.has_parent_path() ? destination.parent_path() / pathOf(name) : pathOf(name);
         if (fs::remove(entry->path(), removed))
@@ -187,7 +188,7 @@ void OutputFile::removeAbandonedTemporaries() {
 bool OutputFile::create(std::string& error) {
     removeAbandonedTemporaries();
     const fs::path destination = pathOf(destination_);
-    const std::string name = temporaryFileName(destination.filename().u8string(), currentProcessId(), randomTag());
+    const std::string name = temporaryFileName(destination.filename().u8string(), platform::currentProcessId(), randomTag());
     temporary_ = (destination.has_parent_path() ? destination.parent_path() / pathOf(name) : pathOf(name)).u8string();
     std::string reason;
     if (!claim_->create(temporary_, reason)) {
@@ -196,13 +197,13 @@ bool OutputFile::create(std::string& error) {
         return false;
     }
     done_ = false;
-    setUnfinishedFile(temporary_);
+    platform::setUnfinishedFile(temporary_);
     return true;
 }
 
 bool OutputFile::commit(std::string& error) {
     std::error_code ec;
-    if (fs::exists(pathOf(destination_), ec)) copyPermissions(destination_, temporary_);
+    if (fs::exists(pathOf(destination_), ec)) platform::copyPermissions(destination_, temporary_);
     claim_->release();
     fs::rename(pathOf(temporary_), pathOf(destination_), ec);
     if (ec) {
@@ -211,7 +212,7 @@ bool OutputFile::commit(std::string& error) {
         return false;
     }
     done_ = true;
-    setUnfinishedFile("");
+    platform::setUnfinishedFile("");
     return true;
 }
 
@@ -222,7 +223,7 @@ void OutputFile::discard() {
         fs::remove(pathOf(temporary_), ec);
     }
     done_ = true;
-    setUnfinishedFile("");
+    platform::setUnfinishedFile("");
 }
 
 }  // namespace kalo::converter

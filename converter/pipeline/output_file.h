@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
-namespace kalo::converter {
-
+namespace kalo::platform {
 class PartialFileClaim;
+}
+
+namespace kalo::converter {
 
 struct OutputTargetRules {
     bool overwrite = false;       // -y
@@ -67,7 +69,7 @@ private:
     std::string file_;
     std::string destination_;
     std::string temporary_;
-    std::unique_ptr<PartialFileClaim> claim_;
+    std::unique_ptr<platform::PartialFileClaim> claim_;
     bool done_ = true;
 };
 

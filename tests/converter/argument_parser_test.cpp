@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "converter/cli/argument_parser.h"
-#include "converter/cli/windows_command_line.h"
+#include "platform/windows_command_line.h"
 
 namespace kalo::converter {
 namespace {
@@ -172,12 +172,12 @@ TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
     };
     for (const WindowsCase& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(splitWindowsCommandLine(c.line), c.expected);
+        EXPECT_EQ(platform::splitWindowsCommandLine(c.line), c.expected);
     }
 }
 
 TEST(WindowsCommandLine, ApplicationLineParsesToTheSameJob) {
-    Arguments tokens = splitWindowsCommandLine(
+    Arguments tokens = platform::splitWindowsCommandLine(
         R"( -i "C:\v\a.mp4" -vf "lut3d=C\\:/K/filter/Clarendon.cube",depth=outputmode=sbs:dl=25,scale=1920:1080 -c:v libx264 -profile:v baseline -b:v 10M  -pix_fmt yuv420p  -y "C:\v\a_SBS.mp4")");
     tokens.erase(tokens.begin());
     ParsedCommandLine parsed;

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "converter/pipeline/output_file.h"
-#include "converter/platform/partial_file.h"
+#include "platform/partial_file.h"
 #include "media_fixtures.h"
 
 namespace kalo::test {
@@ -269,7 +269,7 @@ TEST(OutputTarget, TemporaryOfAKilledRunGoesWithTheNextRunOnly) {
     ASSERT_TRUE(ended.wait(std::chrono::seconds(10)).succeeded()) << ended.startError();
     const pid_t gone = ended.id();
     const fs::path claimed = work / converter::temporaryFileName("out.mp4", gone, "00000002");
-    converter::PartialFileClaim claim;
+    platform::PartialFileClaim claim;
     std::string error;
     ASSERT_TRUE(claim.create(claimed.u8string(), error)) << error;
 

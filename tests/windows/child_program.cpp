@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "converter/exit_codes.h"
-#include "converter/platform/program_arguments.h"
-#include "converter/platform/stop_requests.h"
+#include "platform/program_arguments.h"
+#include "platform/stop_requests.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void writeFile(const std::string& utf8Path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = kalo::converter::programArguments(argc, argv);
+    const std::vector<std::string> args = kalo::platform::programArguments(argc, argv);
     if (args.size() == 2 && args[0] == "exit") return std::atoi(args[1].c_str());
     if (args.size() >= 2 && args[0] == "arguments") {
         std::string lines;
@@ -50,11 +50,11 @@ int main(int argc, char** argv) {
         return written == text.size() ? 0 : 2;
     }
     if (args.size() == 3 && args[0] == "wait-for-stop") {
-        if (!kalo::converter::installStopRequestHandlers()) return 4;
+        if (!kalo::platform::installStopRequestHandlers(kalo::converter::kExitStopped)) return 4;
         writeFile(args[1], "ready");
-        for (int waited = 0; waited < 30000 && kalo::converter::stopRequestCount() == 0; waited += 20) Sleep(20);
-        if (kalo::converter::stopRequestCount() == 0) return 3;
-        writeFile(args[2], kalo::converter::lastStopRequestName());
+        for (int waited = 0; waited < 30000 && kalo::platform::stopRequestCount() == 0; waited += 20) Sleep(20);
+        if (kalo::platform::stopRequestCount() == 0) return 3;
+        writeFile(args[2], kalo::platform::lastStopRequestName());
         return kalo::converter::kExitStopped;
     }
     std::fputs("unknown request\n", stderr);

@@ -6,7 +6,7 @@
 
 #include "config/option_tables.h"
 #include "conversion/converter_command_line.h"
-#include "converter/cli/windows_command_line.h"
+#include "platform/windows_command_line.h"
 #include "platform/text_encoding.h"
 #include "windows_test_support.h"
 
@@ -38,7 +38,7 @@ TEST(WindowsCommandString, BothWorkedExamplesSplitIntoTheArgumentListOnWindows) 
         EXPECT_EQ(windowsSplit(text), line.values()) << kalo::wideToUtf8(text);
 
         std::vector<std::string> converterSplit =
-            kalo::converter::splitWindowsCommandLine(kalo::wideToUtf8(text));
+            kalo::platform::splitWindowsCommandLine(kalo::wideToUtf8(text));
         ASSERT_FALSE(converterSplit.empty());
         EXPECT_EQ(converterSplit.front(), "");  // no program-name token
         converterSplit.erase(converterSplit.begin());

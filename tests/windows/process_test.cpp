@@ -10,7 +10,7 @@
 #include "conversion/converter_command_line.h"
 #include "config/option_tables.h"
 #include "converter/exit_codes.h"
-#include "converter/platform/stop_requests.h"
+#include "platform/stop_requests.h"
 #include "platform/process.h"
 #include "platform/text_encoding.h"
 #include "windows_test_support.h"
@@ -183,7 +183,7 @@ TEST(BlockedRead, WakingTheThreadEndsItsRead) {
     });
     while (!started) Sleep(1);
     for (int waited = 0; waited < 5000 && !finished; waited += 50) {
-        kalo::converter::wakeBlockedThread(reader);  // repeated: the read may not have begun yet
+        kalo::platform::wakeBlockedThread(reader);  // repeated: the read may not have begun yet
         Sleep(50);
     }
     const bool woken = finished.load();

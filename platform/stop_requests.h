@@ -7,11 +7,12 @@
 #include <string>
 #include <thread>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // Installs the handlers once, at program start, from the main thread. Returns false when
 // the OS refused.
-bool installStopRequestHandlers();
+// `exitCodeWhenEndedAtOnce` is the process's exit status when the third request ends it.
+bool installStopRequestHandlers(int exitCodeWhenEndedAtOnce);
 
 // How many stop requests arrived so far (0: none). A second request cuts the final
 // encoder flush short; a third ends the process.
@@ -33,4 +34,4 @@ void setUnfinishedFile(const std::string& path);
 // holds the process alive until then may return now.
 void stopRequestsHandled();
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,8 +1,8 @@
-#include "converter/platform/cpu_clock.h"
+#include "platform/cpu_clock.h"
 
 #include <windows.h>
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 double seconds(const FILETIME& time) {
@@ -29,4 +29,4 @@ ProcessCpuTimes processCpuTimes() {
     return times;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

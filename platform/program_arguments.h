@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 std::vector<std::string> programArguments(int argc, char** argv);
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,4 +1,4 @@
-#include "converter/platform/file_permissions.h"
+#include "platform/file_permissions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 bool userMayWrite(const std::string& path, std::string& reason) {
     if (access(path.c_str(), W_OK) == 0) return true;
@@ -24,4 +24,4 @@ void copyPermissions(const std::string& original, const std::string& replacement
     (void)chmod(replacement.c_str(), status.st_mode & 07777);
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

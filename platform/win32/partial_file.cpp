@@ -1,11 +1,11 @@
-#include "converter/platform/partial_file.h"
+#include "platform/partial_file.h"
 
 #include <windows.h>
 
 #include <filesystem>
 #include <system_error>
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
@@ -56,4 +56,4 @@ bool partialFileIsAbandoned(const std::string& path, long writerId) {
     return true;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 class PartialFileClaim {
 public:
@@ -33,4 +33,4 @@ long currentProcessId();
 // holds claimed: its writer has ended without finishing it.
 bool partialFileIsAbandoned(const std::string& path, long writerId);
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

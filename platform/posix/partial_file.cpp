@@ -1,4 +1,4 @@
-#include "converter/platform/partial_file.h"
+#include "platform/partial_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 PartialFileClaim::~PartialFileClaim() { release(); }
 
@@ -51,4 +51,4 @@ bool partialFileIsAbandoned(const std::string& path, long writerId) {
     return !claimed;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,4 +1,4 @@
-#include "converter/platform/stop_requests.h"
+#include "platform/stop_requests.h"
 
 #include <windows.h>
 
@@ -10,14 +10,15 @@
 #include <pthread.h>  // winpthreads (mingw-w64): std::thread runs on it
 #endif
 
-#include "converter/exit_codes.h"
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 constexpr int kRequestsForImmediateExit = 3;
 
 std::atomic<int> requestCount{0};
+// Set once before the handlers are installed; only read by them.
+int exitCodeAtOnce = 255;
 std::atomic<int> userRequests{0};  // Ctrl+C and Ctrl+Break only
 std::atomic<DWORD> lastEvent{0xFFFFFFFF};
 std::atomic<bool> handled{false};
@@ -42,7 +43,7 @@ BOOL WINAPI onConsoleControl(DWORD event) {
                 std::lock_guard<std::mutex> lock(unfinishedMutex);
                 if (!unfinishedFile.empty()) DeleteFileW(unfinishedFile.c_str());  // fails while open: a later run removes it
             }
-            ExitProcess(static_cast<UINT>(kExitStopped));
+            ExitProcess(static_cast<UINT>(exitCodeAtOnce));
         }
         wakeMainThread();
         return TRUE;
@@ -64,7 +65,8 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 }  // namespace
 
-bool installStopRequestHandlers() {
+bool installStopRequestHandlers(int exitCodeWhenEndedAtOnce) {
+    exitCodeAtOnce = exitCodeWhenEndedAtOnce;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     // A process started in a new process group has Ctrl+C disabled; a user typing it in
@@ -120,4 +122,4 @@ void setUnfinishedFile(const std::string& path) {
 
 void stopRequestsHandled() { handled.store(true); }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,7 +1,7 @@
 #pragma once
 // CPU time, for the per-stage figures of -benchmark.
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // CPU seconds used so far by the calling thread.
 double threadCpuSeconds();
@@ -13,4 +13,4 @@ struct ProcessCpuTimes {
 
 ProcessCpuTimes processCpuTimes();
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,4 +1,4 @@
-#include "converter/platform/console_output.h"
+#include "platform/console_output.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 void prepareConsoleOutput() {
     // Our messages are UTF-8; binary mode keeps the C runtime from rewriting "\n" as
@@ -22,4 +22,4 @@ void writeStandardError(const char* text, std::size_t size) {
     std::fflush(stderr);
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

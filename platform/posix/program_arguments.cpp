@@ -1,6 +1,6 @@
-#include "converter/platform/program_arguments.h"
+#include "platform/program_arguments.h"
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -8,4 +8,4 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return arguments;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,10 +1,10 @@
-#include "converter/platform/console_output.h"
+#include "platform/console_output.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // Terminals here take UTF-8 bytes as they are.
 void prepareConsoleOutput() {}
@@ -19,4 +19,4 @@ void writeStandardError(const char* text, std::size_t size) {
     }
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

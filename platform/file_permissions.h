@@ -3,7 +3,7 @@
 // permissions it has, which the replacement keeps.
 #include <string>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // Whether the user may write the existing file or folder `path` (UTF-8). False with the
 // system's reason ("Permission denied", ...).
@@ -13,4 +13,4 @@ bool userMayWrite(const std::string& path, std::string& reason);
 // `original`, whose place it is about to take. Best effort: a failure changes nothing.
 void copyPermissions(const std::string& original, const std::string& replacement);
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

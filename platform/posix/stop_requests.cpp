@@ -1,4 +1,4 @@
-#include "converter/platform/stop_requests.h"
+#include "platform/stop_requests.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -8,9 +8,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "converter/exit_codes.h"
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 // Sent to a thread only to end its blocking system call; ignored by default, so a stray
@@ -19,6 +18,8 @@ constexpr int kWakeSignal = SIGURG;
 constexpr int kRequestsForImmediateExit = 3;
 
 std::atomic<int> requestCount{0};
+// Set once before the handlers are installed; only read by them.
+int exitCodeAtOnce = 255;
 std::atomic<int> lastSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
 pthread_t mainThread;
@@ -38,7 +39,7 @@ extern "C" void onStopSignal(int signalNumber) {
     if (count >= kRequestsForImmediateExit) {
         if (unfinishedFile[0]) unlink(unfinishedFile);
         writeError("\nReceived 3 stop requests: exiting at once.\n");
-        _exit(kExitStopped);
+        _exit(exitCodeAtOnce);
     }
     // The main thread may sit in a blocking open or read of the input: the signal ends that
     // call only when it lands on that very thread.
@@ -48,7 +49,8 @@ extern "C" void onStopSignal(int signalNumber) {
 
 }  // namespace
 
-bool installStopRequestHandlers() {
+bool installStopRequestHandlers(int exitCodeWhenEndedAtOnce) {
+    exitCodeAtOnce = exitCodeWhenEndedAtOnce;
     mainThread = pthread_self();
     // No SA_RESTART: a blocking open or read must return with EINTR so that FFmpeg asks its
     // interrupt callback, instead of waiting on for data that may never come.
@@ -100,4 +102,4 @@ void setUnfinishedFile(const std::string& path) {
 
 void stopRequestsHandled() {}
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

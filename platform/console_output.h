@@ -3,7 +3,7 @@
 // reaches the console whole.
 #include <cstddef>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // Makes standard error print UTF-8 text correctly; on Windows it also keeps "\n" from
 // becoming "\r\n" twice over in the in-place status line.
@@ -13,4 +13,4 @@ void prepareConsoleOutput();
 // requests do not restart system calls).
 void writeStandardError(const char* text, std::size_t size);
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

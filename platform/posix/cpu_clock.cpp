@@ -1,9 +1,9 @@
-#include "converter/platform/cpu_clock.h"
+#include "platform/cpu_clock.h"
 
 #include <sys/resource.h>
 #include <ctime>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 double threadCpuSeconds() {
     timespec now{};
@@ -20,4 +20,4 @@ ProcessCpuTimes processCpuTimes() {
     return times;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,11 +1,11 @@
-#include "converter/platform/file_permissions.h"
+#include "platform/file_permissions.h"
 
 #include <windows.h>
 
 #include <filesystem>
 #include <system_error>
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
@@ -43,4 +43,4 @@ void copyPermissions(const std::string& original, const std::string& replacement
     if (kept) SetFileAttributesW(wide(replacement).c_str(), kept);
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,6 +1,6 @@
-#include "converter/cli/windows_command_line.h"
+#include "platform/windows_command_line.h"
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -64,4 +64,4 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& line) {
     return tokens;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,4 +1,4 @@
-#include "converter/platform/file_identity.h"
+#include "platform/files_open_for_reading.h"
 
 #include <windows.h>
 #include <io.h>
@@ -8,34 +8,16 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace kalo::converter {
-namespace {
+#include "platform/win32/handle_identity.h"
 
-std::optional<FileIdentity> identityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
+namespace kalo::platform {
+namespace {
 
 // _get_osfhandle on a closed descriptor calls the runtime's invalid-parameter handler,
 // which ends the process by default; here a closed descriptor is simply skipped.
 void ignoreInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {}
 
 }  // namespace
-
-std::optional<FileIdentity> identityOfFile(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    const std::wstring wide = std::filesystem::u8path(path).wstring();
-    // No access rights needed to read the identity; sharing everything so that a file
-    // another program holds open is still found. Backup semantics also open folders.
-    HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::optional<FileIdentity> identity = identityOfHandle(handle);
-    CloseHandle(handle);
-    return identity;
-}
 
 std::vector<FileIdentity> filesOpenForReading() {
     // FFmpeg's file protocol opens through the C runtime, so the runtime's descriptor
@@ -66,4 +48,4 @@ std::vector<FileIdentity> filesOpenForReading() {
     return files;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

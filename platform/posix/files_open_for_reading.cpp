@@ -1,4 +1,4 @@
-#include "converter/platform/file_identity.h"
+#include "platform/files_open_for_reading.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 FileIdentity identityOf(const struct stat& status) {
@@ -26,12 +26,6 @@ void addIfReadableFile(int fd, std::vector<FileIdentity>& files) {
 }
 
 }  // namespace
-
-std::optional<FileIdentity> identityOfFile(const std::string& path) {
-    struct stat status {};
-    if (path.empty() || stat(path.c_str(), &status) != 0) return std::nullopt;
-    return identityOf(status);
-}
 
 std::vector<FileIdentity> filesOpenForReading() {
     std::vector<FileIdentity> files;
@@ -55,4 +49,4 @@ std::vector<FileIdentity> filesOpenForReading() {
     return files;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

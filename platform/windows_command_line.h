@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kalo::converter {
+namespace kalo::platform {
 
 // Returns the program-name token first (empty when the line starts with a blank, as the
 // application's lines do), then every argument. Rules:
@@ -18,4 +18,4 @@ namespace kalo::converter {
 //  - inside quotes, two double quotes give one literal quote.
 std::vector<std::string> splitWindowsCommandLine(const std::string& line);
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform

@@ -1,10 +1,10 @@
-#include "converter/platform/program_arguments.h"
+#include "platform/program_arguments.h"
 
 #include <windows.h>
 
-#include "converter/cli/windows_command_line.h"
+#include "platform/windows_command_line.h"
 
-namespace kalo::converter {
+namespace kalo::platform {
 namespace {
 
 std::string narrowToUtf8(const wchar_t* text) {
@@ -27,4 +27,4 @@ std::vector<std::string> programArguments(int, char**) {
     return tokens;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo::platform
