@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/graphics_setup.h"
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "platform/executable_path.h"
 #include "platform/text_encoding.h"
 #include "platform/working_directory.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "conversion/windows_manager.h"
 
 // Convert to the chosen output: command 1 when input and output are set; otherwise the

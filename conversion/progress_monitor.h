@@ -9,7 +9,7 @@
 #include <string>
 
 #include "conversion/console_manager.h"
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "conversion/progress_reading.h"
 #include "conversion/time_left_estimator.h"
 

@@ -8,7 +8,7 @@
 #include "converter/cli/help_text.h"
 #include "converter/console/console_log.h"
 #include "converter/exit_codes.h"
-#include "converter/pipeline/conversion_job.h"
+#include "converter/pipeline/pipeline_job.h"
 #include "platform/console_output.h"
 #include "platform/program_arguments.h"
 #include "platform/stop_requests.h"
@@ -22,10 +22,10 @@ int convert(const ConverterOptions& options) {
     std::string failure;
     bool stoppedEarly = false;
     {
-        ConversionJob job(options, platform::stopRequestCount);
-        JobOutcome outcome;
+        PipelineJob job(options, platform::stopRequestCount);
+        PipelineOutcome outcome;
         if (!job.prepare(outcome.message)) {
-            outcome.result = JobResult::Failed;
+            outcome.result = PipelineResult::Failed;
             // A stop during set-up (an input that never delivers, say) ends it as a stop;
             // the job goes first, taking its temporary file with it.
             if (platform::stopRequestCount() > 0) stoppedEarly = true;
@@ -33,9 +33,9 @@ int convert(const ConverterOptions& options) {
             outcome = job.run();
         }
         switch (outcome.result) {
-        case JobResult::Completed:
+        case PipelineResult::Completed:
             return kExitSuccess;
-        case JobResult::Stopped:
+        case PipelineResult::Stopped:
             consoleLog().message(kLogInfo, outcome.message + " (" + platform::lastStopRequestName() + ")");
             // The file is finished and in place. Tearing the encoder down would wait for
             // its worker threads to finish pictures that will never be written, delaying
@@ -43,7 +43,7 @@ int convert(const ConverterOptions& options) {
             std::fflush(stderr);
             platform::stopRequestsHandled();
             std::_Exit(kExitStopped);
-        case JobResult::Failed:
+        case PipelineResult::Failed:
             failure = outcome.message;
             break;
         }

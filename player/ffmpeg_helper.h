@@ -82,8 +82,10 @@ public:
     bool togglePause();
     // The thumbnail: `thumbnailTexture` (created on `renderer` when missing) filled with the
     // picture at 20 % of the source, the engine then rewound to the first frame, paused.
-    // The decoder gets at most `thumbnailWaitMs` for that picture; a source that yields none
-    // in that time is reported on one line of standard output.
+    // A wait that holds the main thread for that picture (a press on the preview button)
+    // gives up `thumbnailWaitMs` after the capture began, reported on one line of standard
+    // output; without such a wait the capture lasts until the picture comes or the decoder
+    // ends, however busy the machine.
     enum class ThumbnailCapture {
         Idle,      // none asked for since the source was opened
         Waiting,   // begun; the picture is being decoded
@@ -93,8 +95,8 @@ public:
     // Starts a capture and returns at once: the seek to 20 % is applied, paused, and the
     // engine's threads decode up to that picture while the window goes on.
     void beginThumbnail(SDL_Renderer* renderer);
-    // Without waiting: the capture begun is ready to finish (its picture came, the decoder
-    // gave up, or its time ran out). Main thread; never blocks.
+    // Without waiting: the capture begun is ready to finish (its picture came, or the
+    // decoder ended or stopped). Main thread; never blocks.
     bool thumbnailSettled() const;
     // Waits at most `waitMs` (and never past the capture's own bound) for the picture; once
     // the capture has settled, uploads the picture, rewinds, and returns Captured or Failed.

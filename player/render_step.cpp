@@ -205,8 +205,10 @@ void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
 
 bool FFmpegHelper::thumbnailSettled() const {
     if (thumbnail != ThumbnailCapture::Waiting) return false;
-    return runShowedPicture || ended || decoderState == ThreadState::Stopped ||
-           SDL_GetTicks() - thumbnailStartedAt >= thumbnailWaitMs;
+    // No clock here: the window goes on while the picture is decoded, so a busy machine
+    // that takes longer only shows the thumbnail later. Only a wait that holds the main
+    // thread (finishThumbnail with a time) gives up.
+    return runShowedPicture || ended || decoderState == ThreadState::Stopped;
 }
 
 FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitMs) {
@@ -214,7 +216,8 @@ FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitM
     const Uint32 elapsed = SDL_GetTicks() - thumbnailStartedAt;
     const Uint32 left = elapsed >= thumbnailWaitMs ? 0 : thumbnailWaitMs - elapsed;
     const bool captured = waitForPicture(std::min<std::uint32_t>(waitMs, left));
-    if (!captured && !thumbnailSettled()) return thumbnail;
+    const bool boundPassed = waitMs > 0 && SDL_GetTicks() - thumbnailStartedAt >= thumbnailWaitMs;
+    if (!captured && !thumbnailSettled() && !boundPassed) return thumbnail;
     thumbPending = false;
 
     SDL_LockMutex(mutex);

@@ -10,7 +10,7 @@
 #include "config/json_base.h"
 #include "config/option_tables.h"
 #include "conversion/convert_actions.h"
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "conversion/windows_manager.h"
 #include "platform/console_window.h"
 #include "platform/message_box.h"

@@ -18,6 +18,9 @@ run_tests() {  # build folder, test binary, gtest filter
 KALO_BUILD_DIR=build-tsan KALO_BUILD_TARGETS="test_scene test_player test_conversion test_widgets kalo_assets" \
   tools/build.sh -DKALO_SANITIZE=thread
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+# Everything runs several times slower under the sanitizers: the tests' bounds that stand
+# for a promise of the product (a stop ends within a second) stretch by this factor.
+export KALO_TEST_TIME_SCALE=5
 run_tests build-tsan test_scene '*'
 run_tests build-tsan test_player '*'
 run_tests build-tsan test_conversion '-*TheRealConverter*'
@@ -33,5 +36,5 @@ KALO_BUILD_DIR=build-asan KALO_BUILD_TARGETS="test_config test_depth test_conver
 export ASAN_OPTIONS="detect_leaks=1 exitcode=86" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 exitcode=86"
 run_tests build-asan test_config '*'
 run_tests build-asan test_depth 'DepthOptions*'
-KALO_TEST_TIME_SCALE=5 run_tests build-asan test_converter '*'
+run_tests build-asan test_converter '*'
 echo "sanitizers: all passed"

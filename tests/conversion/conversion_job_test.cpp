@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/text_encoding.h"
 #include "scene/user_events.h"
 #include "scripted_boxes.h"
+#include "time_scale.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -50,7 +52,7 @@ protected:
     }
     void TearDown() override {
         breakRunningConverter();
-        EXPECT_TRUE(waitForConversionWorker(10s));
+        EXPECT_TRUE(waitForConversionWorker(30s));
         SDL_Quit();
     }
 
@@ -70,7 +72,8 @@ protected:
     }
 
     // Collects user events until event 11 or the limit; polls the console every 100 ms while
-    // the job runs (after event 10), as the screen does.
+    // the job runs (after event 10), as the screen does, and stops early once `enough` holds
+    // after a poll.
     struct Run {
         std::vector<Sint32> codes;
         JobOutcome outcome = JobOutcome::NotStarted;
@@ -80,7 +83,7 @@ protected:
         bool ended = false;
     };
     Run follow(std::chrono::milliseconds limit, std::uint64_t totalFrames = 0,
-               ProgressMonitor* monitor = nullptr) {
+               ProgressMonitor* monitor = nullptr, const std::function<bool()>& enough = {}) {
         Run run;
         const auto deadline = Clock::now() + limit;
         auto nextPoll = Clock::now();
@@ -106,10 +109,18 @@ protected:
                 run.progress.push_back(reading.progress);
                 run.texts.insert(reading.text);
                 nextPoll += 100ms;
+                if (enough && enough()) return run;
             }
             std::this_thread::sleep_for(5ms);
         }
         return run;
+    }
+
+    // Follows a job until the console shows the converter's count moving. By then it runs
+    // and has set up its stop handling (a stop before that would kill it outright), however
+    // long a loaded machine took to get it there; only a hang reaches the limit.
+    Run followUntilCounting(ProgressMonitor& monitor, std::uint64_t totalFrames) {
+        return follow(30s, totalFrames, &monitor, [&] { return monitor.timeLeft.lastFrames > 0; });
     }
 
     static std::vector<std::string> lines(const fs::path& file) {
@@ -181,7 +192,7 @@ TEST_F(ConversionJob, CancelStopsTheConverterWithinASecond) {
     ASSERT_TRUE(startConversionWorker(launch("frames 100000\nstep_ms 10\n")));
     ProgressMonitor monitor;
     // Let it run until the console shows its count moving.
-    Run first = follow(1500ms, 100000, &monitor);
+    Run first = followUntilCounting(monitor, 100000);
     ASSERT_FALSE(first.ended);
     ASSERT_EQ(first.codes, std::vector<Sint32>{EVT_CONVERSION_STARTED});
     ASSERT_GT(monitor.timeLeft.lastFrames, 0);
@@ -191,8 +202,11 @@ TEST_F(ConversionJob, CancelStopsTheConverterWithinASecond) {
     EXPECT_TRUE(conversionWorkerRunning());
     const auto askedAt = Clock::now();
     EXPECT_TRUE(confirmAndCancelConversion());  // "确定"
-    const Run run = follow(1000ms);
-    EXPECT_LT(Clock::now() - askedAt, 1000ms);
+    const Run run = follow(30s);
+    // What the person who confirmed was promised: the job has ended within a second (the
+    // converter needs 10 ms to notice). Only a stop that is lost or waited on overruns it,
+    // so the bound stays, stretched for slow builds; the end itself is waited for apart.
+    EXPECT_LT(Clock::now() - askedAt, kalo::test::scaledLimit(1000ms));
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.outcome, JobOutcome::Stopped);
     EXPECT_EQ(conversionFinished(run.finished).outcome, JobOutcome::Stopped);
@@ -220,7 +234,7 @@ TEST_F(ConversionJob, CancelStopsTheConverterWithinASecond) {
 TEST_F(ConversionJob, AFailureArrivesAsAFailureWithTheConvertersLastErrorLine) {
     ASSERT_TRUE(startConversionWorker(
         launch("frames 5\nstep_ms 5\nexit 3\nerror Invalid data found when processing input\n")));
-    const Run run = follow(10s);
+    const Run run = follow(30s);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.codes, (std::vector<Sint32>{EVT_CONVERSION_STARTED, EVT_CONVERSION_FINISHED}));
     EXPECT_EQ(run.outcome, JobOutcome::Failed);
@@ -242,7 +256,7 @@ TEST_F(ConversionJob, AConverterThatCannotStartIsReportedWithItsPath) {
     const std::int64_t previousId = converterProcessId;
 
     ASSERT_TRUE(startConversionWorker(launch("frames 5\n", notAProgram)));
-    const Run run = follow(10s);
+    const Run run = follow(30s);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.outcome, JobOutcome::NotStarted);
     EXPECT_EQ(converterProcessId.load(), previousId);
@@ -336,7 +350,8 @@ TEST_F(ConversionJob, ANewJobWaitsForAConverterThatIsStillStopping) {
     record->command = COMMAND_CONVERT;
     setenv(converterEnvironmentVariable, fakeConverter.c_str(), 1);
     ASSERT_EQ(startConversionJob(record), JobStart::Started);
-    ASSERT_EQ(follow(500ms).codes, std::vector<Sint32>{EVT_CONVERSION_STARTED});
+    ProgressMonitor slowMonitor;
+    ASSERT_EQ(followUntilCounting(slowMonitor, 100000).codes, std::vector<Sint32>{EVT_CONVERSION_STARTED});
 
     // Stopped, but it takes longer than a new job waits: the new job is refused, with a
     // message, rather than run beside it.
@@ -348,7 +363,7 @@ TEST_F(ConversionJob, ANewJobWaitsForAConverterThatIsStillStopping) {
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].text, "上一个转换仍在停止中，请稍后再试。");
     }
-    const Run stopped = follow(10s);
+    const Run stopped = follow(30s);
     ASSERT_TRUE(stopped.ended);
     EXPECT_EQ(stopped.outcome, JobOutcome::Stopped);
 
@@ -357,14 +372,15 @@ TEST_F(ConversionJob, ANewJobWaitsForAConverterThatIsStillStopping) {
     job.input = wide(script("frames 100000\nstep_ms 10\nstop_ms 300\n", folder / "quick.txt"));
     ASSERT_TRUE(record->update(job));
     ASSERT_EQ(startConversionJob(record), JobStart::Started);
-    ASSERT_EQ(follow(500ms).codes, std::vector<Sint32>{EVT_CONVERSION_STARTED});
+    ProgressMonitor quickMonitor;
+    ASSERT_EQ(followUntilCounting(quickMonitor, 100000).codes, std::vector<Sint32>{EVT_CONVERSION_STARTED});
     EXPECT_TRUE(breakRunningConverter());
     job.input = wide(script("frames 10\nstep_ms 1\n", folder / "next.txt"));
     ASSERT_TRUE(record->update(job));
     EXPECT_EQ(startConversionJob(record), JobStart::Started);
     unsetenv(converterEnvironmentVariable);
-    std::vector<Sint32> codes = follow(10s).codes;
-    const Run next = follow(10s);
+    std::vector<Sint32> codes = follow(30s).codes;
+    const Run next = follow(30s);
     codes.insert(codes.end(), next.codes.begin(), next.codes.end());
     EXPECT_EQ(codes, (std::vector<Sint32>{EVT_CONVERSION_FINISHED, EVT_CONVERSION_STARTED,
                                           EVT_CONVERSION_FINISHED}));

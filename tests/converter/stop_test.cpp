@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "media_fixtures.h"
+#include "time_scale.h"
 
 namespace kalo::test {
 namespace {
@@ -29,14 +30,11 @@ long framesShown(const std::string& err) {
     return at == std::string::npos ? -1 : std::strtol(err.substr(at + 6, 5).c_str(), nullptr, 10);
 }
 
-// The time a stopped converter may take to exit. Sanitized builds are several times slower,
-// at exit too (the leak check walks the heap), so tools/sanitize.sh stretches it with
-// KALO_TEST_TIME_SCALE; a converter that ignores the stop still never exits.
-std::chrono::milliseconds stopExitLimit() {
-    const char* scale = std::getenv("KALO_TEST_TIME_SCALE");
-    const long factor = scale ? std::max(1L, std::strtol(scale, nullptr, 10)) : 1L;
-    return std::chrono::milliseconds(1000 * factor);
-}
+// The time a stopped converter may take to exit: a promise of the product, so the bound
+// stays; sanitized builds are several times slower, at exit too (the leak check walks the
+// heap), so tools/sanitize.sh stretches it with KALO_TEST_TIME_SCALE. A converter that
+// ignores the stop still never exits.
+std::chrono::milliseconds stopExitLimit() { return scaledLimit(std::chrono::milliseconds(1000)); }
 
 struct StopCase {
     const char* name;

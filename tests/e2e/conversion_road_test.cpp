@@ -51,7 +51,7 @@ TEST_F(ConverterRoad, ButtonSourceOptionsAndSaveDialogGiveASideBySideFile) {
     int progressPictures = 0;
     ASSERT_TRUE(followJob(1, 150, &progressPictures));
     EXPECT_GE(progressPictures, 2) << "the progress area never changed while the job ran";
-    ASSERT_TRUE(waitForOutput(completionShownLine, 1, 10));
+    ASSERT_TRUE(waitForOutput(completionShownLine, 1, 30));
     shot("completed");
 
     const std::vector<std::string> given = linesOf(arguments);
@@ -66,8 +66,9 @@ TEST_F(ConverterRoad, ButtonSourceOptionsAndSaveDialogGiveASideBySideFile) {
     EXPECT_EQ(valueAfter(given, "-pix_fmt"), "yuv420p");
     EXPECT_TRUE(isSideBySide1080pWithSound(output, root));
 
-    // The completion text goes by itself after about nine seconds.
-    ASSERT_TRUE(waitForOutput(completionHiddenLine, 1, 15));
+    // The completion text goes by itself after about nine seconds (the wait is bounded only
+    // against a hang: how late the application notices on a loaded machine is not the point).
+    ASSERT_TRUE(waitForOutput(completionHiddenLine, 1, 40));
     shot("completion-gone");
 
     ASSERT_TRUE(quitWithEscape());
@@ -94,30 +95,30 @@ TEST_F(ConverterRoad, MenuSourceAndChosenFolderKeepSpacesAndChineseNames) {
     const Picture closedMenu = grab(menuCorner);
     dialog->queueChoice(clip);
     ASSERT_TRUE(pressKeys("alt+f"));
-    ASSERT_TRUE(waitForPicture(menuCorner, [&](const Picture& p) { return p != closedMenu; }, 5,
+    ASSERT_TRUE(waitForPicture(menuCorner, [&](const Picture& p) { return p != closedMenu; }, 30,
                                "the File menu opening"));
     shot("file-menu-open");
     ASSERT_TRUE(pressKeys("Return"));  // "选择文件", the first item
-    ASSERT_TRUE(dialog->waitForCalls(1, 10)) << "File › 选择文件 opened no file dialog";
+    ASSERT_TRUE(dialog->waitForCalls(1, 30)) << "File › 选择文件 opened no file dialog";
     ASSERT_TRUE(waitForThumbnail());
 
     dialog->queueChoice(folder);
     ASSERT_TRUE(click(layout.pathButton.centre(), "the output-folder button"));
-    ASSERT_TRUE(dialog->waitForCalls(2, 10)) << "the output-folder button opened no dialog";
+    ASSERT_TRUE(dialog->waitForCalls(2, 30)) << "the output-folder button opened no dialog";
     EXPECT_TRUE(dialog->calls()[1].hasArgument("--directory"));
     shot("folder-chosen");
 
     const Picture ticked = grab(layout.checkBox);
     ASSERT_TRUE(click(layout.checkBox.centre(), "the check box"));
-    ASSERT_TRUE(waitForPicture(layout.checkBox, [&](const Picture& p) { return p != ticked; }, 5,
+    ASSERT_TRUE(waitForPicture(layout.checkBox, [&](const Picture& p) { return p != ticked; }, 30,
                                "the check box unticked"));
     shot("check-box-unticked");
 
     ASSERT_TRUE(click(layout.convertControl.centre(), "the convert button"));
-    ASSERT_TRUE(waitForOutput(jobStartedLine, 1, 15));
+    ASSERT_TRUE(waitForOutput(jobStartedLine, 1, 30));
     EXPECT_EQ(dialog->callCount(), 2u) << "an unticked box must not ask for the output file";
     ASSERT_TRUE(followJob(1, 150));
-    ASSERT_TRUE(waitForOutput(completionShownLine, 1, 10));
+    ASSERT_TRUE(waitForOutput(completionShownLine, 1, 30));
     shot("completed");
 
     const fs::path output = folder / fs::u8path("我的 视频 片段_SBS.mp4");

@@ -35,7 +35,7 @@ protected:
         EXPECT_NE(said.find(reason), std::string::npos) << said;
         EXPECT_EQ(dialog->boxCount(), number) << "one box per failed job";
         ASSERT_TRUE(restPointer());
-        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 10,
+        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
                                    "the convert face back after the failure"));
         EXPECT_EQ(occurrences(completionShownLine), 0u) << "a failed job is not complete";
     }
@@ -79,8 +79,8 @@ TEST_F(ConverterFailure, KilledConverterIsShownAsAFailure) {
     for (std::size_t job = 1; job <= 2; ++job) {  // the second job: the screen is usable again
         fs::remove(pidFile);
         ASSERT_TRUE(convertWithSaveDialog(root / ("killed-" + std::to_string(job) + "_SBS.mp4"), job));
-        ASSERT_TRUE(waitForFile(pidFile, 15)) << "the stand-in converter did not start";
-        ASSERT_TRUE(waitForOutput("frame=", job, 15));
+        ASSERT_TRUE(waitForFile(pidFile, 30)) << "the stand-in converter did not start";
+        ASSERT_TRUE(waitForOutput("frame=", job, 30));
         pid_t converterPid = 0;
         std::ifstream(pidFile) >> converterPid;
         ASSERT_GT(converterPid, 0);

@@ -156,7 +156,7 @@ bool DesktopSession::pressKeys(unsigned long window, const std::string& keys) co
     // then types through XTEST like a keyboard.
     XSetInputFocus(d, window, RevertToParent, CurrentTime);
     XSync(d, False);
-    const auto deadline = deadlineAfter(2.0);
+    const auto deadline = deadlineAfter(20.0);  // only against a hang
     for (;;) {
         Window focus;
         int revert;

@@ -344,7 +344,7 @@ testing::AssertionResult EndToEnd::openSourceByButton(const fs::path& clip) {
     const std::size_t before = dialog->callCount();
     dialog->queueChoice(clip);
     if (auto pressed = click(layout.sourceButton.centre(), "the source button"); !pressed) return pressed;
-    if (!dialog->waitForCalls(before + 1, 10)) {
+    if (!dialog->waitForCalls(before + 1, 30)) {
         shot("no-open-dialog");
         return testing::AssertionFailure() << "the source button opened no file dialog within 10 s";
     }
@@ -385,7 +385,7 @@ testing::AssertionResult EndToEnd::pickRow(const PullDownPlace& list, int row, c
             }
             return picture != columnBefore && Clock::now() - lastChange >= std::chrono::milliseconds(400);
         },
-        10, "rows 0 to " + std::to_string(row) + " of the " + name + " list in place");
+        30, "rows 0 to " + std::to_string(row) + " of the " + name + " list in place");
     if (!dropped) return dropped;
     shot(name + "-list-open");
     if (auto pressed = click(rowCentre, "row " + std::to_string(row) + " of the " + name + " list"); !pressed) {
@@ -393,7 +393,7 @@ testing::AssertionResult EndToEnd::pickRow(const PullDownPlace& list, int row, c
     }
     if (auto rested = restPointer(); !rested) return rested;
     auto closed = waitForPicture(
-        column, [&](const Picture& picture) { return picture == columnBefore; }, 5, "the " + name + " list closing");
+        column, [&](const Picture& picture) { return picture == columnBefore; }, 30, "the " + name + " list closing");
     if (!closed) return closed;
     if (grab(list.header) == headerBefore) {
         shot(name + "-header-unchanged");
@@ -407,14 +407,14 @@ testing::AssertionResult EndToEnd::convertWithSaveDialog(const fs::path& output,
     const std::size_t before = dialog->callCount();
     dialog->queueChoice(output);
     if (auto pressed = click(layout.convertControl.centre(), "the convert button"); !pressed) return pressed;
-    if (!dialog->waitForCalls(before + 1, 10)) {
+    if (!dialog->waitForCalls(before + 1, 30)) {
         shot("no-save-dialog");
         return testing::AssertionFailure() << "the convert button asked for no output file within 10 s";
     }
     if (!dialog->calls()[before].hasArgument("--save")) {
         return testing::AssertionFailure() << "the convert button's dialog is not a save dialog";
     }
-    return waitForOutput(jobStartedLine, jobNumber, 15);
+    return waitForOutput(jobStartedLine, jobNumber, 30);
 }
 
 testing::AssertionResult EndToEnd::followJob(std::size_t jobNumber, double seconds, int* distinctPictures) {

@@ -68,7 +68,7 @@ protected:
     // start of the test) and checks its title; `text` receives what it said. The box's
     // answer must have been queued on `dialog` before the step that shows it.
     testing::AssertionResult expectBox(std::size_t number, const std::string& title, std::string* text = nullptr,
-                                       double seconds = 15);
+                                       double seconds = 30);
     // Polls a part of the main window until `accept` holds.
     testing::AssertionResult waitForPicture(const Area& area, const std::function<bool(const Picture&)>& accept,
                                             double seconds, const std::string& what);

@@ -18,11 +18,11 @@ TEST_F(MenuAndAbout, EscapeInAnOpenMenuOnlyClosesIt) {
     ASSERT_TRUE(startApp());
     const Picture closed = grab(menuCorner());
     ASSERT_TRUE(pressKeys("alt+f"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 5,
+    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 30,
                                "the File menu opening"));
     shot("file-menu-open");
     ASSERT_TRUE(pressKeys("Escape"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p == closed; }, 5,
+    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p == closed; }, 30,
                                "the File menu closing"));
     ASSERT_TRUE(appStillRunning());
     ASSERT_TRUE(quitWithEscape());
@@ -33,7 +33,7 @@ TEST_F(MenuAndAbout, ExitItemEndsTheApplicationAndWritesTheProfile) {
     ASSERT_TRUE(pressKeys("alt+f Down"));  // the highlight skips the separator to "退出"
     shot("exit-highlighted");
     ASSERT_TRUE(pressKeys("Return"));
-    EXPECT_EQ(waitForAppExit(20), 0) << output();
+    EXPECT_EQ(waitForAppExit(30), 0) << output();
     EXPECT_TRUE(std::ifstream(home / ".local/share/kalo-converter/KALO_profiles.json").good());
 }
 
@@ -41,7 +41,7 @@ TEST_F(MenuAndAbout, HelpMenuShowsTheAboutBox) {
     ASSERT_TRUE(startApp());
     const Picture closed = grab(menuCorner());
     ASSERT_TRUE(pressKeys("alt+h"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 5,
+    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 30,
                                "the Help menu opening"));
     shot("help-menu-open");
     dialog->queueBoxButton("关闭");

@@ -24,7 +24,7 @@ protected:
         output = root / "long clip_SBS.mp4";
         ASSERT_TRUE(convertWithSaveDialog(output, 1));
         ASSERT_TRUE(waitForOutput("frame=", 1, 60));
-        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 5,
+        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
                                    "the stop face of the convert button"));
         shot("converting");
     }
@@ -32,7 +32,7 @@ protected:
     // The converter keeps reporting new frames and the job has not ended.
     testing::AssertionResult jobStillRunning() {
         const std::size_t statusLines = occurrences("frame=");
-        if (auto more = waitForOutput("frame=", statusLines + 1, 20); !more) return more;
+        if (auto more = waitForOutput("frame=", statusLines + 1, 30); !more) return more;
         if (occurrences(jobFinishedLine) != 0) return testing::AssertionFailure() << "the job ended";
         return appStillRunning();
     }
@@ -40,7 +40,7 @@ protected:
     // The convert face is back: the frame that decides about the completion text is drawn.
     testing::AssertionResult convertFaceBack() {
         if (auto rested = restPointer(); !rested) return rested;
-        return waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 10,
+        return waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
                               "the convert face back after the job");
     }
 

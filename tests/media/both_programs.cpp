@@ -134,7 +134,7 @@ PreviewShown showInPreview(const fs::path& path) {
     engine.paused = true;
     engine.displayScale = 1.0f;
     engine.layoutVideo(200, 200);
-    if (!engine.waitForPicture(10000)) {
+    if (!engine.waitForPicture(30000)) {  // only a hang takes that long
         shown.problem = "the preview showed no picture";
         return shown;
     }

@@ -110,7 +110,8 @@ protected:
         if (!pendingShot.empty()) saveShot();
         SDL_RenderPresent(renderer);
     }
-    // Draws frames until every open list has finished dropping (at most three seconds).
+    // Draws frames until every open list has finished dropping. The drop is paced by the
+    // clock, under a second; the bound is only against a hang.
     void settle() {
         const Uint32 start = SDL_GetTicks();
         auto dropping = [&] {
@@ -119,7 +120,7 @@ protected:
                     if (m->expanded && row->slide->active) return true;
             return false;
         };
-        do frame(); while (dropping() && SDL_GetTicks() - start < 3000);
+        do frame(); while (dropping() && SDL_GetTicks() - start < 30000);
         frame();
     }
     void shot(const std::string& name) {

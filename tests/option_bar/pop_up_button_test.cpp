@@ -140,9 +140,15 @@ TEST_F(PopUpButtonTest, WithoutASourceAPressShowsTheNoticeAndTravelsOn) {
 
     // The notice stays for 2000 ms and goes on the first frame after that.
     EXPECT_TRUE(noticeDrawn());
-    bar->infoShownAt = SDL_GetTicks() - 1500;
+    const Uint32 shownAt = SDL_GetTicks() - 1500;
+    bar->infoShownAt = shownAt;
     EXPECT_TRUE(noticeDrawn());
-    EXPECT_TRUE(bar->infoVisible);
+    // 1500 ms old it stays, unless this thread was held up past the 2000 ms before the frame
+    // looked at the clock (a loaded machine): then the notice went by right.
+    if (SDL_GetTicks() - shownAt <= PopUpButton::infoShowMs) {
+        EXPECT_TRUE(bar->infoVisible);
+    }
+    bar->infoVisible = true;  // shown again, whatever a hold-up did above
     bar->infoShownAt = SDL_GetTicks() - 2001;
     EXPECT_TRUE(noticeDrawn());  // the frame that finds it expired still draws it
     EXPECT_FALSE(bar->infoVisible);

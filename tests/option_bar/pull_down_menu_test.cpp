@@ -53,6 +53,14 @@ protected:
     std::vector<unsigned char> picked;
 };
 
+// The most a row can have dropped since `since`: the drop is paced by the clock, so a test
+// held up between a press and a draw (a loaded machine) sees rows further down; within one
+// 60th of a second, none at all.
+int dropAllowedSince(Uint32 since) {
+    const Uint32 frames = (SDL_GetTicks() - since) * PullDownMenu::PullDownOption::framesPerSecond / 1000;
+    return int(frames) * PullDownMenu::PullDownOption::slideSpeed;
+}
+
 }  // namespace
 
 TEST_F(PullDownMenuTest, SlicesCoverTheHeaderAndFollowMovesAndResizes) {
@@ -100,10 +108,15 @@ TEST_F(PullDownMenuTest, RowsDropFromBelowTheHeaderIntoAColumn) {
         EXPECT_EQ(row->rect.x, 0);  // nowhere until the menu first opens
         EXPECT_EQ(row->rect.y, 0);
     }
+    const Uint32 pressedAt = SDL_GetTicks();
     ASSERT_TRUE(menu->onPress(centre(menu->rect)));
     menu->render();
     // Just opened: every row starts one row height and 15 pixels below the menu's top.
-    for (auto& row : menu->options) EXPECT_EQ(row->rect.y, 36 + 27 + 15);
+    const int dropped = dropAllowedSince(pressedAt);
+    for (auto& row : menu->options) {
+        EXPECT_GE(row->rect.y, 36 + 27 + 15);
+        EXPECT_LE(row->rect.y, 36 + 27 + 15 + dropped);
+    }
 
     for (auto& row : menu->options)
         while (row->slide->active) row->slide->step();
@@ -117,9 +130,11 @@ TEST_F(PullDownMenuTest, RowsDropFromBelowTheHeaderIntoAColumn) {
     }
     // Reopening restarts the drop.
     ASSERT_TRUE(menu->onPress({0, 0}));
+    const Uint32 reopenedAt = SDL_GetTicks();
     ASSERT_TRUE(menu->onPress(centre(menu->rect)));
     menu->render();
-    EXPECT_EQ(menu->options[3]->rect.y, 78);
+    EXPECT_GE(menu->options[3]->rect.y, 78);
+    EXPECT_LE(menu->options[3]->rect.y, 78 + dropAllowedSince(reopenedAt));
 }
 
 TEST_F(PullDownMenuTest, DrawingOftenDoesNotSpeedTheDropUp) {

@@ -39,6 +39,13 @@ bool renderUntil(FFmpegHelper& engine, kalo::test::SoftwareCanvas& canvas, const
         limitMs);
 }
 
+int picturesPacedSince(Uint32 since, double fps) {
+    // Pacing starts pictures at least a frame period less 1 ms apart (its sleep takes off the
+    // time a picture took, and 1 ms); one more ms for the clock's rounding.
+    const double periodMs = 1000.0 / fps - 2.0;
+    return static_cast<int>((SDL_GetTicks() - since) / periodMs) + 1;
+}
+
 namespace {
 
 template <typename Read>

@@ -11,12 +11,20 @@
 
 namespace enginetest {
 
+// How long a test waits for the engine to get somewhere it will get to (a picture, the end
+// of a short clip): far beyond what a loaded machine takes, so that only a hang runs out.
+constexpr Uint32 engineWaitMs = 30000;
+
 // Polls `condition` every 2 ms for at most `limitMs`; returns its last value.
-bool waitUntil(const std::function<bool()>& condition, Uint32 limitMs = 10000);
+bool waitUntil(const std::function<bool()>& condition, Uint32 limitMs = engineWaitMs);
 
 // Calls the render step until `condition` holds or `limitMs` passed.
 bool renderUntil(FFmpegHelper& engine, kalo::test::SoftwareCanvas& canvas, const std::function<bool()>& condition,
-                 Uint32 limitMs = 20000);
+                 Uint32 limitMs = engineWaitMs);
+
+// The most pictures a decoder pacing at `fps` can have shown since `since` (SDL ticks): how
+// far playback may have run on while the test was held up (a loaded machine).
+int picturesPacedSince(Uint32 since, double fps);
 
 // The mean of plane `plane` of the engine's current picture (`frame`, or `filteredFrame`
 // when `filtered`), read under the engine's mutex; -1 when there is no picture.

@@ -89,6 +89,7 @@ TEST_F(Controls, PreviewButtonIgnoresEverythingUntilASourceIsOpen) {
 
 TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     engine->pacing = true;
+    engine->thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
     ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
     engine->paused = true;
     auto button = makeButton();
@@ -102,7 +103,7 @@ TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     EXPECT_EQ(canvas.pixel(100, 150).r, 64);  // left of the square picture
     // The engine is back on the first frame, paused.
     EXPECT_TRUE(engine->paused);
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(enginetest::currentFrameNumber(*engine), 0);
 
     // Hover draws the hover image over the thumbnail; leaving takes it away.
@@ -137,7 +138,7 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
     engine->thumbnailWaitMs = 20000;  // the bound plays no part here
     ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
     engine->paused = true;
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     auto button = makeButton();
 
     // Started while no picture can come: it returns, and the button draws none meanwhile.
@@ -152,14 +153,14 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
 
     // The picture comes: the next render takes it up and the engine is rewound, paused.
     hold = false;
-    ASSERT_TRUE(enginetest::waitUntil([&] { return button->thumbnailDue(); }, 10000));
+    ASSERT_TRUE(enginetest::waitUntil([&] { return button->thumbnailDue(); }));
     canvas.clear();
     button->render();
     ASSERT_NE(button->thumbImage, nullptr);
     EXPECT_NE(canvas.pixel(350, 150).r, 64);
     EXPECT_EQ(engine->thumbnailCapture(), FFmpegHelper::ThumbnailCapture::Captured);
     EXPECT_TRUE(engine->paused);
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(enginetest::currentFrameNumber(*engine), 0);
 
     // A press during a capture finishes it before the preview opens.

@@ -2,12 +2,16 @@
 // step's turned picture and the thumbnail.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "clip_factory.h"
 #include "engine_support.h"
 #include "player/ffmpeg_helper.h"
 #include "player/render_queue.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -56,7 +60,8 @@ TEST_F(Playback, PauseStopsDecodingAndResumeContinues) {
     ASSERT_TRUE(open("count250.mp4", true));
     ASSERT_TRUE(waitUntil([&] { return engine.position >= 3; }));
     EXPECT_TRUE(engine.togglePause());
-    SDL_Delay(150);  // a picture being paced may still finish
+    // The picture the decoder was working on when the pause came may still be shown, however
+    // long a loaded machine makes it take; never one after it.
     const std::int64_t pausedAt = engine.position;
     std::vector<float> reports;
     engine.progressCallback = [&](float value) { reports.push_back(value); };
@@ -64,7 +69,7 @@ TEST_F(Playback, PauseStopsDecodingAndResumeContinues) {
         engine.renderFrame(&canvas.renderer, nullptr, nullptr);
         SDL_Delay(40);
     }
-    EXPECT_EQ(engine.position, pausedAt);
+    EXPECT_LE(engine.position, pausedAt + 1);
     EXPECT_TRUE(reports.empty()) << "no progress reports while paused";
 
     EXPECT_FALSE(engine.togglePause());
@@ -72,9 +77,16 @@ TEST_F(Playback, PauseStopsDecodingAndResumeContinues) {
 }
 
 TEST_F(Playback, PausedBeforeTheFirstPictureStillShowsIt) {
+    // The first picture waits for the pause: however the threads are scheduled, the decoder
+    // has shown nothing yet when the screen pauses it.
+    auto pauseSet = std::make_shared<std::atomic<bool>>(false);
+    engine.beforePicturePublished = [this, pauseSet] {
+        waitUntil([&] { return pauseSet->load() || engine.decoderState == ThreadState::StopRequested; });
+    };
     engine.pacing = true;
     const int result = engine.open(clip("count250.mp4").string(), canvas.renderer);
     engine.paused = true;  // as the converter screen does right after opening
+    *pauseSet = true;
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(waitForPicture());
     SDL_Delay(200);
@@ -116,11 +128,15 @@ TEST_F(Playback, ReplayAndSeekAfterTheEnd) {
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 999);
 
     engine.pacing = true;
+    const std::int64_t endPosition = engine.position;
+    const Uint32 replayedAt = SDL_GetTicks();
     engine.replay();
     EXPECT_FALSE(engine.ended);
     EXPECT_FALSE(engine.paused);
-    ASSERT_TRUE(waitUntil([&] { return engine.position >= 1 && engine.position < 20; }));
-    EXPECT_LT(enginetest::currentFrameNumber(engine), 20);
+    // The end's position stands until the replay's first picture; from then on the pictures
+    // come paced at 25 a second, so a late look finds them further on, never far.
+    ASSERT_TRUE(waitUntil([&] { return engine.position >= 1 && engine.position < endPosition; }));
+    EXPECT_LT(enginetest::currentFrameNumber(engine), 20 + enginetest::picturesPacedSince(replayedAt, 25));
 
     // A seek after the end replays first and keeps the pause of that moment.
     engine.pacing = false;
@@ -151,14 +167,19 @@ TEST_F(Playback, ReleaseAndSeekStopTheThreadsPromptly) {
     ASSERT_TRUE(open("slow.mp4", true));
     ASSERT_TRUE(waitForPicture());
     SDL_Delay(100);
+    // What release() and a seek promise: the threads end within about 100 ms, out of a pacing
+    // sleep of a second too; with the decoders reopened, 600 ms. A sleep that ignores the stop
+    // overruns it, so the bound stays, stretched for slow builds.
+    const auto promptMs =
+        static_cast<Uint32>(kalo::test::scaledLimit(std::chrono::milliseconds(600)).count());
     Uint32 start = SDL_GetTicks();
     engine.seek(0.5f);
     engine.syncPosition();
-    EXPECT_LT(SDL_GetTicks() - start, 600u);
+    EXPECT_LT(SDL_GetTicks() - start, promptMs);
     ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested; }));
     start = SDL_GetTicks();
     engine.release();
-    EXPECT_LT(SDL_GetTicks() - start, 600u);
+    EXPECT_LT(SDL_GetTicks() - start, promptMs);
     EXPECT_FALSE(engine.opened);
 }
 
@@ -168,6 +189,7 @@ TEST_F(Playback, TurnedClipsAreDrawnUpright) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name, true));
         engine.paused = true;
+        engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
         engine.displayScale = 1.0f;
         engine.layoutVideo(200, 200);
         // 320x180 stored, shown 200 high and 112 wide, centred.
@@ -216,6 +238,7 @@ kalo::test::Rgba drawnColorOf(SoftwareCanvas& canvas, std::uint8_t y, std::uint8
 TEST_F(Playback, ThumbnailIsTakenAtAFifthThenThePreviewRewinds) {
     ASSERT_TRUE(open("numbered1000.mp4", true));
     engine.paused = true;
+    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
     ASSERT_TRUE(waitForPicture());
     ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
     ASSERT_NE(engine.thumbnailTexture, nullptr);

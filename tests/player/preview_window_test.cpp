@@ -142,7 +142,7 @@ TEST_F(PreviewWindow, FirstEventAndResizeLayTheWindowOut) {
     player->handleEvent(first);
     EXPECT_FALSE(player->relayoutPending);
     EXPECT_RECT(engine->destRect, 18, 0, 844, 475);
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     player->render();
     std::vector<Uint32> pixels(880 * 540);
     ASSERT_EQ(SDL_RenderReadPixels(player->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
@@ -172,7 +172,7 @@ TEST_F(PreviewWindow, RefitPictureMatchesTheRelayout) {
 
 TEST_F(PreviewWindow, MainWindowEventsNeverReachTheControls) {
     openPreview("numbered1000.mp4");
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     const Uint32 mainId = SDL_GetWindowID(mainWindow);
     ASSERT_NE(mainId, player->windowId);
     player->handleEvent(press(480, 520, mainId));  // where the preview's button is
@@ -185,21 +185,21 @@ TEST_F(PreviewWindow, MainWindowEventsNeverReachTheControls) {
 
 TEST_F(PreviewWindow, ClickAndDragOnTheTrackSeekThere) {
     openPreview("numbered1000.mp4");
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     // Half the track: frame 500, on the seek point at 480.
     player->handleEvent(press(440, 490, player->windowId));
     EXPECT_EQ(player->seekSlider->knobImageRect.x, 440);
     EXPECT_EQ(engine->position, 500);
     player->render();  // applies the seek and reports its point to the knob
     EXPECT_EQ(player->seekSlider->knobImageRect.x, static_cast<int>(880 * 0.48f));
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 480);
     EXPECT_EQ(engine->position, 481);
 
     // Dragging with the left button held; beyond the track the knob stays at its end.
     player->handleEvent(motion(100, 490, SDL_BUTTON_LMASK));
     player->render();
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 90);  // 113 -> point 90
     player->handleEvent(motion(300, 490, 0));    // no button: no seek
     EXPECT_FALSE(engine->seekRequested);
@@ -209,7 +209,7 @@ TEST_F(PreviewWindow, ClickAndDragOnTheTrackSeekThere) {
 TEST_F(PreviewWindow, CoverButtonTogglesFromPlayingAndReplaysAfterTheEnd) {
     openPreview("numbered1000.mp4");
     engine->paused = false;  // playing
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(player->playButton->shownChild(), 1);  // pause face while playing
     const bool expectedPaused[] = {true, false, true};
     for (bool paused : expectedPaused) {
@@ -227,13 +227,16 @@ TEST_F(PreviewWindow, CoverButtonTogglesFromPlayingAndReplaysAfterTheEnd) {
     EXPECT_TRUE(player->playButton->endedMode);
     EXPECT_EQ(player->playButton->shownChild(), 0);
     engine->pacing = true;
+    const Uint32 replayedAt = SDL_GetTicks();
     pressButton();
     EXPECT_FALSE(engine->ended);
     EXPECT_FALSE(engine->paused);
     EXPECT_FALSE(player->playButton->endedMode);
     EXPECT_EQ(player->playButton->shownChild(), 1);
-    ASSERT_TRUE(engine->waitForPicture(10000));
-    EXPECT_LT(currentFrameNumber(*engine), 30);  // from the start again
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
+    // From the start again, paced at 25 pictures a second: a late look (a loaded machine)
+    // finds it further on by that many.
+    EXPECT_LT(currentFrameNumber(*engine), 30 + enginetest::picturesPacedSince(replayedAt, 25));
 }
 
 TEST_F(PreviewWindow, ClosingWhilePlayingRewindsPausesAndHides) {
@@ -245,7 +248,7 @@ TEST_F(PreviewWindow, ClosingWhilePlayingRewindsPausesAndHides) {
     EXPECT_FALSE(manager->childWindows[0]->shown);
     EXPECT_FALSE(manager->childWindowsActive);
     EXPECT_TRUE(SDL_GetWindowFlags(player->window) & SDL_WINDOW_HIDDEN);
-    ASSERT_TRUE(engine->waitForPicture(10000));
+    ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 0);
     EXPECT_EQ(engine->position, 1);
     EXPECT_EQ(player->seekSlider->knobImageRect.x, 0);

@@ -1,6 +1,7 @@
 // The packet queue's soft limit and bounded waits, and the render queue's order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ extern "C" {
 
 #include "player/packet_queue.h"
 #include "player/render_queue.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -26,6 +28,15 @@ Uint32 millisecondsOf(const std::function<void()>& action) {
     action();
     return SDL_GetTicks() - start;
 }
+
+// The queue promises that no call waits longer than its 100 ms, and that a call with no
+// reason to wait returns at once (well under those 100 ms). Those bounds are what these
+// tests are about, so they stay, stretched for slow builds.
+Uint32 scaledMs(int milliseconds) {
+    return static_cast<Uint32>(kalo::test::scaledLimit(std::chrono::milliseconds(milliseconds)).count());
+}
+Uint32 atOnceMs() { return scaledMs(80); }
+Uint32 boundedWaitMs() { return scaledMs(1000); }
 
 class PacketQueueTest : public testing::Test {
 public:
@@ -58,13 +69,13 @@ TEST_F(PacketQueueTest, SoftLimitWaitsOnceThenAppends) {
     fill(128);
     AVPacket* packet = newPacket(200);
     // 128 queued: the 129th goes in at once.
-    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(queue.push(flags, packet), 0); }), 80u);
+    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(queue.push(flags, packet), 0); }), atOnceMs());
     EXPECT_EQ(queue.size(), 129);
     // 129 queued: the next push waits for the decoder (here: 100 ms), then appends anyway.
     av_new_packet(packet, 1);
     const Uint32 waited = millisecondsOf([&] { EXPECT_EQ(queue.push(flags, packet), 0); });
     EXPECT_GE(waited, 90u);
-    EXPECT_LT(waited, 1000u);
+    EXPECT_LT(waited, boundedWaitMs());
     EXPECT_EQ(queue.size(), 130);
     av_packet_free(&packet);
 }
@@ -83,12 +94,12 @@ TEST_F(PacketQueueTest, EmptyQueueWaitsBoundedWhileReadingThenDrainsAtEnd) {
     const Uint32 waited = millisecondsOf(
         [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Retry); });
     EXPECT_GE(waited, 90u);
-    EXPECT_LT(waited, 1000u);
+    EXPECT_LT(waited, boundedWaitMs());
 
     queue.setEndOfFile();
     EXPECT_LT(millisecondsOf(
                   [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }),
-              80u);
+              atOnceMs());
     EXPECT_EQ(out->data, nullptr);
     EXPECT_EQ(out->size, 0);
 
@@ -102,7 +113,7 @@ TEST_F(PacketQueueTest, StoppedReaderMakesAnEmptyPopReturnAtOnce) {
     flags.readerState = ThreadState::StopRequested;
     EXPECT_LT(millisecondsOf(
                   [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }),
-              80u);
+              atOnceMs());
     EXPECT_FALSE(queue.endOfFile());
 }
 
@@ -119,7 +130,8 @@ TEST_F(PacketQueueTest, WaitingPopWakesOnPush) {
         "pusher", this);
     PacketQueue::PopResult result = PacketQueue::PopResult::Retry;
     const Uint32 start = SDL_GetTicks();
-    while (result == PacketQueue::PopResult::Retry && SDL_GetTicks() - start < 2000) {
+    // The pusher thread may start late on a loaded machine; only a hang runs out the limit.
+    while (result == PacketQueue::PopResult::Retry && SDL_GetTicks() - start < 30000) {
         result = queue.pop(flags, out);
     }
     SDL_WaitThread(pusher, nullptr);

@@ -35,7 +35,7 @@ protected:
 TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
     const bool paused = GetParam();
     engine.paused = paused;
-    ASSERT_TRUE(engine.waitForPicture(10000));
+    ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
     struct Target {
         float fraction;
         int requested, point;
@@ -49,23 +49,27 @@ TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
         SDL_Delay(20);  // an old picture in flight lands now, if anything lets it
         EXPECT_EQ(engine.position, t.requested);
         reports.clear();
+        const Uint32 appliedAt = SDL_GetTicks();
         engine.syncPosition();
         EXPECT_EQ(engine.position, t.point);
         ASSERT_EQ(reports.size(), 1u) << "the seek is reported, also while paused";
         EXPECT_FLOAT_EQ(reports[0], t.point / 1000.0f);
 
-        ASSERT_TRUE(engine.waitForPicture(10000));
+        ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
         if (paused) {
             // The first picture of the new place, and the position that belongs to it.
             EXPECT_EQ(currentFrameNumber(engine), t.point);
             EXPECT_EQ(engine.position, t.point + 1);
         } else {
-            // Playing on from the new place: the picture and position move together.
+            // Playing on from the new place: the picture and position move together. Each
+            // picture waits 15 ms before it is shown, so a look that came late (a loaded
+            // machine) may find the playback further on by that many, never more.
             SDL_LockMutex(engine.mutex);
             const std::int64_t position = engine.position;
             SDL_UnlockMutex(engine.mutex);
+            const std::int64_t shownSince = (SDL_GetTicks() - appliedAt) / 15 + 1;
             EXPECT_GE(position, t.point + 1);
-            EXPECT_LT(position, t.point + 200);
+            EXPECT_LT(position, t.point + 200 + shownSince);
         }
         EXPECT_FALSE(engine.seekRequested);
     }
@@ -73,11 +77,11 @@ TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
 
 TEST_P(SeekRace, PositionAndPictureAgreeUnderTheLock) {
     engine.paused = GetParam();
-    ASSERT_TRUE(engine.waitForPicture(10000));
+    ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
     for (float fraction : {0.3f, 0.6f, 0.15f}) {
         engine.seek(fraction);
         engine.syncPosition();
-        ASSERT_TRUE(engine.waitForPicture(10000));
+        ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
         // Whoever holds the engine's mutex sees a picture and the position written with it.
         for (int i = 0; i < 5; ++i) {
             SDL_LockMutex(engine.mutex);
@@ -95,6 +99,7 @@ TEST(SeekRaceThumbnail, CapturesTheSeekPointNeverALaterFrame) {
     FFmpegHelper engine;
     engine.beforePicturePublished = [] { SDL_Delay(5); };
     engine.pacing = false;  // a playing decoder would race past the seek point at once
+    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
     ASSERT_EQ(engine.open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));

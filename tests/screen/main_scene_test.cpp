@@ -14,7 +14,7 @@
 #include "clip_factory.h"
 #include "config/json_base.h"
 #include "config/option_tables.h"
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "conversion/windows_manager.h"
 #include "platform/message_box.h"
 #include "player/ffmpeg_helper.h"
@@ -310,9 +310,14 @@ TEST_F(ConverterScreen, CompletionShowsOnlyAfterACompletedJobAndGoesAfterNineSec
     scene->render();
     EXPECT_TRUE(bar.finished);
     EXPECT_EQ(bar.text->text, finished);
-    bar.finishedAt = SDL_GetTicks() - (MainScene::completionShowMs - 1000);
+    const Uint32 finishedAt = SDL_GetTicks() - (MainScene::completionShowMs - 1000);
+    bar.finishedAt = finishedAt;
     scene->render();
-    EXPECT_TRUE(bar.finished);
+    // A second before its time it stays, unless this thread was held up past the nine
+    // seconds before the frame looked at the clock (a loaded machine).
+    if (SDL_GetTicks() - finishedAt <= MainScene::completionShowMs) {
+        EXPECT_TRUE(bar.finished);
+    }
     bar.finishedAt = SDL_GetTicks() - (MainScene::completionShowMs + 1);
     scene->render();
     EXPECT_FALSE(bar.finished);

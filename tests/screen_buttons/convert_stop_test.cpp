@@ -11,7 +11,7 @@
 #include "clip_factory.h"
 #include "config/json_base.h"
 #include "config/option_tables.h"
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 #include "conversion/converter_location.h"
 #include "media_probe.h"
 #include "scene/user_events.h"
@@ -98,7 +98,7 @@ TEST(ConvertFromTheButton, RunsTheRealConverterAndAConfirmedStopLeavesAPlayableF
     const fs::path output = outputFolder / "-result.mp4";
     EXPECT_EQ(record->output, wide(output));
     EXPECT_EQ(record->command, COMMAND_CONVERT);
-    ASSERT_TRUE(waitForUserEvent(EVT_CONVERSION_STARTED, 10s));
+    ASSERT_TRUE(waitForUserEvent(EVT_CONVERSION_STARTED, 30s));
     converting = true;  // as the screen does on event 10
 
     // Let it write a part of the film, then stop it.
@@ -113,7 +113,7 @@ TEST(ConvertFromTheButton, RunsTheRealConverterAndAConfirmedStopLeavesAPlayableF
     SDL_Event finished;
     ASSERT_TRUE(waitForUserEvent(EVT_CONVERSION_FINISHED, 60s, &finished));
     EXPECT_EQ(jobOutcomeOf(finished), JobOutcome::Stopped);
-    EXPECT_TRUE(waitForConversionWorker(10s));
+    EXPECT_TRUE(waitForConversionWorker(30s));
     EXPECT_TRUE(fs::exists(source));
 
     // Playable: every frame it holds decodes, side by side at the chosen size, and fewer

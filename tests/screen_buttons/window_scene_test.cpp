@@ -183,9 +183,10 @@ TEST_F(WindowScene, InAWideWindowTheButtonsGrowAndTheWideBackgroundIsDrawn) {
     background->resize(wide);
     setWidgetsWindowSize(widgets, wide);
     converting = true;
-    // The X server applies the new size when it gets to it: wait (bounded) for it.
+    // The X server applies the new size when it gets to it, later on a loaded machine: wait
+    // for it, bounded only against a hang.
     int w = 0, h = 0;
-    for (const Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < 3000; SDL_Delay(10)) {
+    for (const Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < 30000; SDL_Delay(10)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }

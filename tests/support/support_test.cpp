@@ -1,9 +1,11 @@
 // The test-support library itself: the child-process runner sets the child up as asked and
 // never waits without bound, the clip factory hands file names to ffmpeg untouched and
-// fails loudly, and the canvas reads back what was drawn.
+// fails loudly, the canvas reads back what was drawn, and time bounds stretch as asked.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "media_probe.h"
 #include "scratch_folder.h"
 #include "software_canvas.h"
+#include "time_scale.h"
 
 namespace kalo::test {
 namespace {
@@ -56,6 +59,19 @@ TEST(ChildProcessRunner, AChildThatOutlivesTheWaitIsKilledAndAMissingOneSaysWhy)
     EXPECT_FALSE(missing.exited);
     EXPECT_EQ(missing.describe(), "not started");
     EXPECT_NE(missing.err.find("cannot start /nonexistent/kalo-program"), std::string::npos) << missing.err;
+}
+
+TEST(TimeScale, StretchesByTheWholeFactorAndNeverShrinks) {
+    using std::chrono::milliseconds;
+    unsetenv("KALO_TEST_TIME_SCALE");
+    EXPECT_EQ(scaledLimit(milliseconds(600)), milliseconds(600));
+    setenv("KALO_TEST_TIME_SCALE", "5", 1);
+    EXPECT_EQ(scaledLimit(milliseconds(600)), milliseconds(3000));
+    for (const char* unusable : {"0", "-3", "slow"}) {
+        setenv("KALO_TEST_TIME_SCALE", unusable, 1);
+        EXPECT_EQ(scaledLimit(milliseconds(600)), milliseconds(600)) << unusable;
+    }
+    unsetenv("KALO_TEST_TIME_SCALE");
 }
 
 TEST(ClipFactory, FileNamesReachFfmpegUntouchedAndFailuresSayWhatRan) {

@@ -1,4 +1,4 @@
-#include "converter/pipeline/conversion_job.h"
+#include "converter/pipeline/pipeline_job.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +77,7 @@ double seconds(Clock::duration duration) { return std::chrono::duration<double>(
 
 }  // namespace
 
-struct ConversionJob::Parts {
+struct PipelineJob::Parts {
     explicit Parts(const std::function<int()>& stopRequests)
         : inputInterrupt(stopRequests, 1), outputInterrupt(stopRequests, 1) {}
 
@@ -102,12 +102,12 @@ struct ConversionJob::Parts {
     bool sideBySide = false;
 };
 
-ConversionJob::ConversionJob(const ConverterOptions& options, std::function<int()> stopRequests)
+PipelineJob::PipelineJob(const ConverterOptions& options, std::function<int()> stopRequests)
     : options_(options), stopRequests_(std::move(stopRequests)), parts_(std::make_unique<Parts>(stopRequests_)) {}
 
-ConversionJob::~ConversionJob() = default;
+PipelineJob::~PipelineJob() = default;
 
-bool ConversionJob::prepare(std::string& error) {
+bool PipelineJob::prepare(std::string& error) {
     Parts& p = *parts_;
     const ConverterOptions& o = options_;
 
@@ -187,7 +187,7 @@ bool ConversionJob::prepare(std::string& error) {
     return true;
 }
 
-JobOutcome ConversionJob::run() {
+PipelineOutcome PipelineJob::run() {
     Parts& p = *parts_;
     const ConverterOptions& o = options_;
     const bool depthStages = o.filters.hasDepth;
@@ -295,12 +295,12 @@ JobOutcome ConversionJob::run() {
     if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "Pipeline ended " + sinceStop());
 
     const bool completed = !p.control.failed() && reader.reachedEnd() && encoder.flushedFully();
-    JobOutcome outcome;
+    PipelineOutcome outcome;
     if (p.control.failed() || (!completed && !p.control.stopRequested())) {
         p.muxer.abandon();
         p.file->discard();
         if (o.printStatus) consoleLog().endStatus();
-        outcome.result = JobResult::Failed;
+        outcome.result = PipelineResult::Failed;
         outcome.message = p.control.failed() ? p.control.failure() : "The conversion ended early for no known reason";
         return outcome;
     }
@@ -308,7 +308,7 @@ JobOutcome ConversionJob::run() {
         p.muxer.abandon();
         p.file->discard();
         if (o.printStatus) consoleLog().endStatus();
-        outcome.result = JobResult::Stopped;
+        outcome.result = PipelineResult::Stopped;
         outcome.message = "Stopped before any picture was written; '" + o.outputPath + "' was left as it was.";
         return outcome;
     }
@@ -319,7 +319,7 @@ JobOutcome ConversionJob::run() {
     if (!p.muxer.close(completed ? OutputMuxer::Ending::Complete : OutputMuxer::Ending::Stopped, error) ||
         !p.file->commit(error)) {
         p.file->discard();
-        outcome.result = JobResult::Failed;
+        outcome.result = PipelineResult::Failed;
         outcome.message = error;
         return outcome;
     }
@@ -344,7 +344,7 @@ JobOutcome ConversionJob::run() {
         consoleLog().message(kLogInfo, line);
     }
 
-    outcome.result = completed ? JobResult::Completed : JobResult::Stopped;
+    outcome.result = completed ? PipelineResult::Completed : PipelineResult::Stopped;
     if (!completed)
         outcome.message = "Stopped: " + std::to_string(p.muxer.videoPacketsWritten()) + " frames (" +
                           formatClockTime(p.muxer.videoEndUs() / 1e6) + ") written to '" + o.outputPath + "'.";

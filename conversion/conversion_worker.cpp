@@ -1,4 +1,4 @@
-#include "conversion/conversion_job.h"
+#include "conversion/conversion_worker.h"
 
 #include <condition_variable>
 #include <cstdio>

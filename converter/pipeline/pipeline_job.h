@@ -10,19 +10,19 @@
 
 namespace kalo::converter {
 
-enum class JobResult { Completed, Stopped, Failed };
+enum class PipelineResult { Completed, Stopped, Failed };
 
-struct JobOutcome {
-    JobResult result = JobResult::Failed;
+struct PipelineOutcome {
+    PipelineResult result = PipelineResult::Failed;
     std::string message;  // one line: why it failed, or what a stop left behind
 };
 
-class ConversionJob {
+class PipelineJob {
 public:
     // `stopRequests` tells how many stop requests arrived so far; it is asked from FFmpeg's
     // interrupt callbacks too, on any thread.
-    ConversionJob(const ConverterOptions& options, std::function<int()> stopRequests);
-    ~ConversionJob();
+    PipelineJob(const ConverterOptions& options, std::function<int()> stopRequests);
+    ~PipelineJob();
 
     // Opens the input, builds the filters, the depth stage and the encoder, and creates the
     // temporary output file. Returns false with a one-line `error`; the output path is then
@@ -31,7 +31,7 @@ public:
     bool prepare(std::string& error);
 
     // Runs the pipeline to its end.
-    JobOutcome run();
+    PipelineOutcome run();
 
 private:
     struct Parts;
