@@ -1,5 +1,6 @@
 #include "conversion/converter_command_line.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "config/option_tables.h"
@@ -90,7 +91,12 @@ ConverterCommandLine buildConverterCommandLine(const JobSnapshot& snapshot,
     if (snapshot.depthLevelIndex >= 0) {
         depth += row(depthLevelTable, snapshot.depthLevelIndex, "depth level");
     }
-    depth += L",scale=" + row(resolutionTable, snapshot.resolutionIndex, "resolution");
+    // Each eye is shown at the output's size: the picture is fitted into that shape at its
+    // display aspect (black bars), so that no source comes out stretched.
+    const std::wstring size = row(resolutionTable, snapshot.resolutionIndex, "resolution");
+    std::wstring fit = size;
+    std::replace(fit.begin(), fit.end(), L':', L'x');
+    depth += L":fit=" + fit + L",scale=" + size;
     chain.pieces.push_back({depth, false});
     args.push_back(std::move(chain));
 

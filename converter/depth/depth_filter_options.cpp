@@ -3,6 +3,9 @@
 //   mode=portrait|landscape     close-up or distant scene prior; absent: mixed scenes
 //   dl=N                        strength, the largest parallax: see stereo_geometry.h for the
 //                               unit (thousandths of the picture width) and range 0..100
+//   fit=WxH                     the size each eye is shown at (the output size for
+//                               sbs): the picture is fitted into that shape at its display
+//                               aspect, with black bars on the screen plane
 // A later key repeats an earlier one and wins, as in FFmpeg's own option strings.
 #include "converter/depth/depth_stage.h"
 #include "converter/depth/stereo_geometry.h"
@@ -20,6 +23,24 @@ bool parseStrength(const std::string& value, int& strength) {
     if (number < kMinStrength || number > kMaxStrength) return false;
     strength = number;
     return true;
+}
+
+// "WxH", each a whole number from 2 to 16384.
+bool parseFitSize(const std::string& value, int& width, int& height) {
+    const std::size_t cross = value.find('x');
+    if (cross == std::string::npos) return false;
+    const auto number = [](const std::string& text, int& out) {
+        if (text.empty() || text.size() > 5) return false;
+        int n = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + (c - '0');
+        }
+        if (n < 2 || n > 16384) return false;
+        out = n;
+        return true;
+    };
+    return number(value.substr(0, cross), width) && number(value.substr(cross + 1), height);
 }
 
 bool applyOption(const std::string& key, const std::string& value, DepthFilterOptions& options,
@@ -54,7 +75,14 @@ bool applyOption(const std::string& key, const std::string& value, DepthFilterOp
         }
         return true;
     }
-    error = "depth: unknown option '" + key + "' (known: outputmode, mode, dl)";
+    if (key == "fit") {
+        if (!parseFitSize(value, options.fitWidth, options.fitHeight)) {
+            error = "depth: invalid fit '" + value + "' (expected WIDTHxHEIGHT, each from 2 to 16384)";
+            return false;
+        }
+        return true;
+    }
+    error = "depth: unknown option '" + key + "' (known: outputmode, mode, dl, fit)";
     return false;
 }
 

@@ -39,11 +39,17 @@ struct Yuv420Target {
 enum class OutputMode { SideBySide, DepthMap };
 enum class ScenePrior { Mixed, Portrait, Landscape };
 
-// Options of the `depth` filter: "outputmode=sbs|depth[:mode=portrait|landscape][:dl=N]".
+// Options of the `depth` filter:
+// "outputmode=sbs|depth[:mode=portrait|landscape][:dl=N][:fit=WxH]".
 struct DepthFilterOptions {
     OutputMode outputMode = OutputMode::SideBySide;
     ScenePrior scenePrior = ScenePrior::Mixed;
     int strength = 25;  // dl: see depth_filter_options.cpp for unit and range
+    // fit: the size each eye is shown at; the picture is fitted at its display aspect into
+    // that shape with black bars before the depth work. 0: no fit (the picture keeps its
+    // shape, which the scale after depth may stretch).
+    int fitWidth = 0;
+    int fitHeight = 0;
 };
 
 // Parses the option text of one `depth` filter instance (what follows "depth=", possibly

@@ -8,6 +8,7 @@
 
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
+#include "converter/filters/display_fit.h"
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/audio_track.h"
 #include "converter/pipeline/depth_stages.h"
@@ -126,8 +127,24 @@ bool PipelineJob::prepare(std::string& error) {
     VideoFormat sourceFormat = p.decoder.format();
     if (sourceFormat.pixelFormat == AV_PIX_FMT_NONE)
         sourceFormat.pixelFormat = static_cast<AVPixelFormat>(p.input.videoStream()->codecpar->format);
-    const std::string before = joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before);
+    std::string before = joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before);
     if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
+    const bool fitting = o.filters.hasDepth && o.depth.fitWidth > 0;
+    if (fitting) {
+        // The shape of what the filters before depth give, at its display aspect, decides
+        // the fit: the rotation and any crop or scale the user asked for come first.
+        const VideoFormat shaped = p.filtersBefore.output();
+        const DisplayFit fit = fitForDisplay(shaped, o.depth.fitWidth, o.depth.fitHeight);
+        if (fit.needed()) {
+            before = joinFilters(before, displayFitFilters(fit));
+            if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
+            const auto n = [](int value) { return std::to_string(value); };
+            consoleLog().message(kLogInfo, "Fitted " + n(shaped.width) + "x" + n(shaped.height) + " (SAR " +
+                                               n(std::max(shaped.sampleAspect.num, 1)) + ":" +
+                                               n(std::max(shaped.sampleAspect.den, 1)) + ") at its display aspect into " +
+                                               n(fit.canvasWidth) + "x" + n(fit.canvasHeight) + " with black bars");
+        }
+    }
 
     const VideoFormat& pictures = p.filtersBefore.output();
     if (o.filters.hasDepth) {
@@ -145,8 +162,12 @@ bool PipelineJob::prepare(std::string& error) {
             return false;
         }
     }
-    if (!p.filtersAfter.configure(o.filters.after, pictures, error)) return false;
-    if (!trimToEvenSize(p.filtersAfter, o.filters.after, pictures, error)) return false;
+    // A fitted picture has square pixels whatever the scale after depth makes of it: the
+    // eyes are packed side by side, which no sample aspect describes, and players that
+    // read one would stretch each eye again.
+    const std::string after = fitting ? joinFilters(o.filters.after, "setsar=1") : o.filters.after;
+    if (!p.filtersAfter.configure(after, pictures, error)) return false;
+    if (!trimToEvenSize(p.filtersAfter, after, pictures, error)) return false;
 
     VideoEncoderSettings settings;
     settings.profile = o.profile;

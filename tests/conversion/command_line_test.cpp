@@ -29,10 +29,10 @@ protected:
 TEST_F(CommandLine, FirstWorkedExampleByteForByte) {
     const ConverterCommandLine line = buildConverterCommandLine(firstExample(), "C:/Apps/Tool");
     EXPECT_EQ(line.windowsCommandString(),
-              L" -i \"C:\\v\\a.mp4\" -vf depth=outputmode=sbs:dl=25,scale=1920:1080 -c:v libx264 "
+              L" -i \"C:\\v\\a.mp4\" -vf depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080 -c:v libx264 "
               L"-profile:v baseline -b:v 10M -y \"C:\\v\\a_SBS.mp4\"");
     const std::vector<std::wstring> expected = {
-        L"-i", L"C:\\v\\a.mp4", L"-vf", L"depth=outputmode=sbs:dl=25,scale=1920:1080",
+        L"-i", L"C:\\v\\a.mp4", L"-vf", L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080",
         L"-c:v", L"libx264", L"-profile:v", L"baseline", L"-b:v", L"10M",
         L"-y", L"C:\\v\\a_SBS.mp4"};
     EXPECT_EQ(line.values(), expected);
@@ -49,12 +49,12 @@ TEST_F(CommandLine, SecondWorkedExampleByteForByte) {
     const ConverterCommandLine line = buildConverterCommandLine(job, "C:/Apps/Tool");
     EXPECT_EQ(line.windowsCommandString(),
               L" -i \"C:\\v\\a.mp4\" -vf \"lut3d=C\\\\:/Apps/Tool/filter/Clarendon.cube\","
-              L"depth=outputmode=sbs:mode=portrait:dl=27,scale=3840:2160 -c:v libx264 "
+              L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160 -c:v libx264 "
               L"-profile:v baseline -b:v 6M -pix_fmt yuv420p  -y \"C:\\v\\a_SBS.mp4\"");
     const std::vector<std::wstring> expected = {
         L"-i", L"C:\\v\\a.mp4", L"-vf",
         L"lut3d=C\\\\:/Apps/Tool/filter/Clarendon.cube,"
-        L"depth=outputmode=sbs:mode=portrait:dl=27,scale=3840:2160",
+        L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160",
         L"-c:v", L"libx264", L"-profile:v", L"baseline", L"-b:v", L"6M",
         L"-pix_fmt", L"yuv420p", L"-y", L"C:\\v\\a_SBS.mp4"};
     EXPECT_EQ(line.values(), expected);
@@ -77,7 +77,7 @@ TEST_F(CommandLine, ColourFilterOnlyAboveIndexZero) {
         if (c.lut) {
             const std::wstring lut = kalo::utf8ToWide(kalo::lutFilterTextInFolder(
                 "/opt/kalo", filterTable[static_cast<std::size_t>(c.filterIndex)].first));
-            EXPECT_EQ(vf(line), lut + L",depth=outputmode=sbs:dl=25,scale=1920:1080");
+            EXPECT_EQ(vf(line), lut + L",depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080");
             EXPECT_NE(text.find(L" -vf \"" + lut + L"\",depth="), std::wstring::npos);
             EXPECT_NE(text.find(L"yuv420p  -y \""), std::wstring::npos);
         } else {
@@ -92,11 +92,11 @@ TEST_F(CommandLine, ModeAndDepthLevelParts) {
         int depthLevelIndex;
         const wchar_t* depth;
     } cases[] = {
-        {0, 0, L"depth=outputmode=sbs:dl=25,scale=1920:1080"},
-        {1, 0, L"depth=outputmode=sbs:mode=portrait:dl=25,scale=1920:1080"},
-        {2, 0, L"depth=outputmode=sbs:mode=landscape:dl=25,scale=1920:1080"},
-        {0, 1, L"depth=outputmode=sbs:dl=27,scale=1920:1080"},  // a portrait source
-        {2, 1, L"depth=outputmode=sbs:mode=landscape:dl=27,scale=1920:1080"},
+        {0, 0, L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080"},
+        {1, 0, L"depth=outputmode=sbs:mode=portrait:dl=25:fit=1920x1080,scale=1920:1080"},
+        {2, 0, L"depth=outputmode=sbs:mode=landscape:dl=25:fit=1920x1080,scale=1920:1080"},
+        {0, 1, L"depth=outputmode=sbs:dl=27:fit=1920x1080,scale=1920:1080"},  // a portrait source
+        {2, 1, L"depth=outputmode=sbs:mode=landscape:dl=27:fit=1920x1080,scale=1920:1080"},
     };
     for (const Case& c : cases) {
         JobSnapshot job = firstExample();
@@ -108,17 +108,18 @@ TEST_F(CommandLine, ModeAndDepthLevelParts) {
 }
 
 TEST_F(CommandLine, EachOutputChoiceGivesItsScaleAndBitRate) {
-    const wchar_t* expected[][2] = {{L"1920:1080", L"10M"}, {L"1920:1080", L"6M"},
-                                    {L"1920:1080", L"3M"},  {L"3840:2160", L"10M"},
-                                    {L"3840:2160", L"6M"},  {L"3840:2160", L"3M"}};
+    const wchar_t* expected[][3] = {{L"1920x1080", L"1920:1080", L"10M"}, {L"1920x1080", L"1920:1080", L"6M"},
+                                    {L"1920x1080", L"1920:1080", L"3M"},  {L"3840x2160", L"3840:2160", L"10M"},
+                                    {L"3840x2160", L"3840:2160", L"6M"},  {L"3840x2160", L"3840:2160", L"3M"}};
     ASSERT_EQ(outputTable.size(), 6u);
     for (std::size_t row = 0; row < outputTable.size(); ++row) {
         JobSnapshot job = firstExample();
         job.resolutionIndex = outputTable[row].resolutionIndex;
         job.bitrateIndex = outputTable[row].bitrateIndex;
         const ConverterCommandLine line = buildConverterCommandLine(job, "/opt/kalo");
-        EXPECT_EQ(vf(line), std::wstring(L"depth=outputmode=sbs:dl=25,scale=") + expected[row][0]);
-        EXPECT_EQ(line.values().at(9), expected[row][1]) << row;
+        EXPECT_EQ(vf(line), std::wstring(L"depth=outputmode=sbs:dl=25:fit=") + expected[row][0] + L",scale=" +
+                                expected[row][1]);
+        EXPECT_EQ(line.values().at(9), expected[row][2]) << row;
     }
 }
 

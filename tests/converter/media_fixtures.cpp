@@ -1,5 +1,6 @@
 #include "media_fixtures.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace kalo::test {
@@ -9,7 +10,9 @@ std::string kaloDepth() { return std::string(KALO_BIN_DIR) + "/kalo-depth"; }
 
 std::vector<std::string> applicationCommand(const fs::path& input, const fs::path& output,
                                             const std::string& filtersBeforeDepth, const std::string& scale) {
-    std::string chain = "depth=outputmode=sbs:dl=25,scale=" + scale;
+    std::string fit = scale;
+    std::replace(fit.begin(), fit.end(), ':', 'x');
+    std::string chain = "depth=outputmode=sbs:dl=25:fit=" + fit + ",scale=" + scale;
     if (!filtersBeforeDepth.empty()) chain = filtersBeforeDepth + "," + chain;
     std::vector<std::string> command = {kaloDepth(), "-i", input.u8string(), "-vf", chain, "-c:v", "libx264",
                                         "-profile:v", "baseline", "-b:v", "10M"};

@@ -60,7 +60,7 @@ TEST_F(ConverterRoad, ButtonSourceOptionsAndSaveDialogGiveASideBySideFile) {
     const std::string filters = valueAfter(given, "-vf");
     EXPECT_NE(filters.find("lut3d="), std::string::npos) << filters;
     EXPECT_NE(filters.find("Clarendon.cube"), std::string::npos) << filters;
-    EXPECT_NE(filters.find("depth=outputmode=sbs:mode=landscape:dl=25,scale=1920:1080"), std::string::npos)
+    EXPECT_NE(filters.find("depth=outputmode=sbs:mode=landscape:dl=25:fit=1920x1080,scale=1920:1080"), std::string::npos)
         << filters;
     EXPECT_EQ(valueAfter(given, "-b:v"), "6M");
     EXPECT_EQ(valueAfter(given, "-pix_fmt"), "yuv420p");
