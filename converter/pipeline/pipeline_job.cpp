@@ -9,6 +9,7 @@
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
 #include "converter/filters/display_fit.h"
+#include "converter/filters/source_conditioning.h"
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/audio_track.h"
 #include "converter/pipeline/depth_stages.h"
@@ -127,7 +128,12 @@ bool PipelineJob::prepare(std::string& error) {
     VideoFormat sourceFormat = p.decoder.format();
     if (sourceFormat.pixelFormat == AV_PIX_FMT_NONE)
         sourceFormat.pixelFormat = static_cast<AVPixelFormat>(p.input.videoStream()->codecpar->format);
-    std::string before = joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before);
+    // Fields, dynamic range and colour signal first, so that the rotation, the user's colour
+    // look and the depth work all see whole frames of SDR BT.709.
+    const SourceConditioning conditioning = conditionSource(signalOf(*p.input.videoStream()->codecpar));
+    if (!conditioning.description.empty()) consoleLog().message(kLogInfo, conditioning.description);
+    std::string before = joinFilters(conditioning.filters,
+                                     joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before));
     if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
     const bool fitting = o.filters.hasDepth && o.depth.fitWidth > 0;
     if (fitting) {

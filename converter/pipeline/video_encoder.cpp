@@ -28,6 +28,12 @@ bool VideoEncoder::open(const VideoFormat& format, const VideoEncoderSettings& s
     c->height = format.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->sample_aspect_ratio = format.sampleAspect;
+    // Every source reaches the encoder as BT.709 in TV range (source_conditioning.h): say
+    // so in the stream, so that no player has to guess.
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_range = AVCOL_RANGE_MPEG;
     c->time_base = format.timeBase;
     if (format.frameRate.num > 0 && format.frameRate.den > 0) {
         c->framerate = format.frameRate;
