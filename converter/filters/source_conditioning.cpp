@@ -7,6 +7,11 @@ extern "C" {
 namespace kalo::converter {
 namespace {
 
+// What the conversion gives: 8 bits, dithered, with every chroma sample. zscale cannot
+// subsample an odd-sized picture; the graph's own sink halves the chroma for the encoder
+// afterwards, and the pipeline trims odd sizes where the encoder needs it.
+const std::string kEightBitFormat = "yuv444p";
+
 bool isHdrTransfer(AVColorTransferCharacteristic transfer) {
     return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
 }
@@ -136,11 +141,11 @@ SourceConditioning conditionSource(const SourceSignal& source) {
         // its white and fold brighter light softly into the rest, keep the hues (no
         // desaturation of bright colours), and back to BT.709 video.
         add("zscale=" + input + ":t=linear:npl=100,format=gbrpf32le,zscale=p=709,tonemap=tonemap=mobius:param=0.8:desat=0,"
-            "zscale=t=709:m=709:r=tv:d=error_diffusion,format=yuv420p");
+            "zscale=t=709:m=709:r=tv:d=error_diffusion,format=" + kEightBitFormat);
         join(what, std::string(s.transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG") + " tone-mapped to SDR BT.709");
     } else if (!signalOk || !formatOk) {
         // One conversion does matrix, range, primaries, bit depth (dithered) and chroma.
-        add("zscale=" + input + ":m=709:p=709:t=709:r=tv:d=error_diffusion,format=yuv420p");
+        add("zscale=" + input + ":m=709:p=709:t=709:r=tv:d=error_diffusion,format=" + kEightBitFormat);
         std::string from = rgb ? "RGB" : matrixIn.empty() ? "its matrix" : "matrix " + matrixIn;
         if (s.range == AVCOL_RANGE_JPEG) from += ", full range";
         if (!formatOk) {

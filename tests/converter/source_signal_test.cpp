@@ -42,7 +42,7 @@ TEST(SourceSignal, OnlySourcesThatNeedItAreConditioned) {
         {"full range (JPEG)", signal(1920, 1080, AV_PIX_FMT_YUVJ420P, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN),
          "rin=pc"},
         {"10-bit 4:2:2", signal(1920, 1080, AV_PIX_FMT_YUV422P10LE, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN),
-         "d=error_diffusion,format=yuv420p"},
+         "d=error_diffusion,format=yuv444p"},
         {"PQ", signal(3840, 2160, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AV_FIELD_UNKNOWN),
          "tonemap="},
         {"HLG", signal(1920, 1080, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_UNSPECIFIED, AV_FIELD_UNKNOWN),
