@@ -1,11 +1,14 @@
 #include "converter/pipeline/audio_track.h"
 
+#include <string>
+
 #include "converter/console/console_log.h"
 #include "media/av_error_text.h"
 #include "media/decoder_open.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/opt.h>
 }
 
@@ -21,7 +24,67 @@ bool aacTakesRate(const AVCodec* codec, int rate) {
     return false;
 }
 
+// MP4 holds these so that players open them; Matroska holds whatever its muxer takes. The
+// MP4 muxer would also take DTS, TrueHD, PCM or Vorbis, which few players read there.
+bool containerTakes(const AVOutputFormat* container, AVCodecID id) {
+    const std::string name = container && container->name ? container->name : "";
+    if (name == "mp4" || name == "mov" || name == "ipod") {
+        for (AVCodecID playable : {AV_CODEC_ID_AAC, AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3, AV_CODEC_ID_MP3,
+                                   AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC, AV_CODEC_ID_ALAC})
+            if (id == playable) return true;
+        return false;
+    }
+    return avformat_query_codec(container, id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+// The AAC layout for the source's: the same where AAC has it (mono, stereo, 5.1, 7.1 ...),
+// else one of AAC's with as many channels, else stereo (mono stays mono).
+void chooseAacLayout(const AVCodec* aac, const AVChannelLayout& source, AVChannelLayout& chosen) {
+    if (aac->ch_layouts) {
+        for (const AVChannelLayout* l = aac->ch_layouts; l->nb_channels; ++l) {
+            if (av_channel_layout_compare(l, &source) == 0) {
+                av_channel_layout_copy(&chosen, l);
+                return;
+            }
+        }
+        AVChannelLayout usual{};
+        av_channel_layout_default(&usual, source.nb_channels);
+        for (const AVChannelLayout* l = aac->ch_layouts; l->nb_channels; ++l) {
+            if (av_channel_layout_compare(l, &usual) == 0) {
+                av_channel_layout_copy(&chosen, l);
+                av_channel_layout_uninit(&usual);
+                return;
+            }
+        }
+        av_channel_layout_uninit(&usual);
+        // 5.1 with side speakers as AAC's 5.1 with back ones: the same six channels.
+        for (const AVChannelLayout* l = aac->ch_layouts; l->nb_channels; ++l) {
+            if (l->nb_channels == source.nb_channels) {
+                av_channel_layout_copy(&chosen, l);
+                return;
+            }
+        }
+    }
+    // An encoder that names no layouts: AAC's channel configurations are the usual layout
+    // for each count up to eight (5.1 with side speakers goes to its back ones, the same
+    // six channels); a layout of its own would be written as "unknown".
+    if (!aac->ch_layouts && source.nb_channels >= 1 && source.nb_channels <= 8) {
+        av_channel_layout_default(&chosen, source.nb_channels);
+        return;
+    }
+    av_channel_layout_from_mask(&chosen, source.nb_channels == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO);
+}
+
 }  // namespace
+
+AVCodecID AudioTrack::outputCodec() const {
+    return copying_ && stream_ ? stream_->codecpar->codec_id : AV_CODEC_ID_AAC;
+}
+
+std::string AudioTrack::language() const {
+    const AVDictionaryEntry* entry = stream_ ? av_dict_get(stream_->metadata, "language", nullptr, 0) : nullptr;
+    return entry ? entry->value : "";
+}
 
 bool AudioTrack::open(const AVStream* stream, AudioChoice choice, const AVOutputFormat* container,
                       const TimeWindow& window, std::int64_t startOffsetUs, std::string& error) {
@@ -29,7 +92,7 @@ bool AudioTrack::open(const AVStream* stream, AudioChoice choice, const AVOutput
     window_ = window;
     startOffsetUs_ = startOffsetUs;
     const AVCodecID id = stream->codecpar->codec_id;
-    const bool containerTakesIt = avformat_query_codec(container, id, FF_COMPLIANCE_NORMAL) == 1;
+    const bool containerTakesIt = containerTakes(container, id);
     if (choice == AudioChoice::Copy && !containerTakesIt) {
         error = std::string("The output container cannot hold '") + avcodec_get_name(id) +
                 "' audio; use -c:a aac";
@@ -69,10 +132,13 @@ bool AudioTrack::openEncoder(std::string& error) {
     const int rate = decoder_->sample_rate > 0 ? decoder_->sample_rate : 48000;
     encoder_->sample_rate = aacTakesRate(aac, rate) ? rate : 48000;
     encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    if (decoder_->ch_layout.nb_channels == 1)
-        av_channel_layout_from_mask(&encoder_->ch_layout, AV_CH_LAYOUT_MONO);
+    AVChannelLayout source{};
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&source, decoder_->ch_layout.nb_channels);
     else
-        av_channel_layout_from_mask(&encoder_->ch_layout, AV_CH_LAYOUT_STEREO);
+        av_channel_layout_copy(&source, &decoder_->ch_layout);
+    chooseAacLayout(aac, source, encoder_->ch_layout);
+    av_channel_layout_uninit(&source);
     encoder_->bit_rate = kAacBitRate;
     encoder_->time_base = AVRational{1, encoder_->sample_rate};
     encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MP4 keeps the codec setup in its header

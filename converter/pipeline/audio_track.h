@@ -21,6 +21,10 @@ public:
               const TimeWindow& window, std::int64_t startOffsetUs, std::string& error);
 
     bool copying() const { return copying_; }
+    // The codec the output carries: the source's when copying, else AAC.
+    AVCodecID outputCodec() const;
+    // The source track's language tag ("fra"); empty when it has none.
+    std::string language() const;
 
     // Stream parameters for the output (codec, rate, layout, extradata) and their time base.
     bool describeOutput(AVCodecParameters* parameters, AVRational& timeBase) const;

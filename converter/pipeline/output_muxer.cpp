@@ -25,6 +25,8 @@ bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, con
     }
     // The MP4 muxer writes the stereo `st3d` box only at this strictness.
     context_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    // FLAC in MP4 is still marked experimental in this FFmpeg, though players read it.
+    if (audio && audio->outputCodec() == AV_CODEC_ID_FLAC) context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
 
     videoStream_ = avformat_new_stream(context_, nullptr);
     if (!videoStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video) < 0) {
@@ -55,6 +57,9 @@ bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, con
             return false;
         }
         audioStream_->time_base = audioTimeBase;
+        // A player that offers a choice of languages shows the kept track's.
+        if (const std::string language = audio->language(); !language.empty())
+            av_dict_set(&audioStream_->metadata, "language", language.c_str(), 0);
     }
 
     context_->interrupt_callback = interrupt;

@@ -6,6 +6,13 @@
 #include <optional>
 #include <thread>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+}
+
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
 #include "converter/filters/display_fit.h"
@@ -73,6 +80,37 @@ bool trimToEvenSize(VideoFilterGraph& graph, const std::string& description, con
                                           ", but H.264 needs an even width and height: trimmed by one pixel to " +
                                           std::to_string(width) + "x" + std::to_string(height) + ".");
     return true;
+}
+
+// One line for the sound kept and one for each stream left out, so that a person whose
+// film had several tracks knows which one the output carries.
+void reportStreamsTaken(const AVFormatContext* input, const AVStream* video, const AVStream* audio) {
+    const auto describe = [](const AVStream* stream) {
+        std::string text = "stream #" + std::to_string(stream->index) + " (" +
+                           avcodec_get_name(stream->codecpar->codec_id);
+        if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
+            text += std::string(", ") + language->value;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            char layout[64] = "";
+            av_channel_layout_describe(&stream->codecpar->ch_layout, layout, sizeof layout);
+            if (*layout) text += std::string(", ") + layout;
+        }
+        if (stream->disposition & AV_DISPOSITION_DEFAULT) text += ", default";
+        return text + ")";
+    };
+    if (audio) consoleLog().message(kLogInfo, "Sound: " + describe(audio) + " kept");
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream == video || stream == audio) continue;
+        const char* kind = "stream";
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) kind = "attached picture";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) kind = "subtitles";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) kind = "other sound";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) kind = "other video";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_DATA) kind = "data";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_ATTACHMENT) kind = "attachment";
+        consoleLog().message(kLogInfo, std::string("Left out: ") + kind + " " + describe(stream));
+    }
 }
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -211,6 +249,7 @@ bool PipelineJob::prepare(std::string& error) {
     if (o.filters.hasDepth) summary += p.sideBySide ? ", side by side" : ", depth map";
     if (p.audio) summary += std::string(", audio ") + (p.audio->copying() ? "copied" : "encoded to AAC");
     consoleLog().message(kLogInfo, summary);
+    reportStreamsTaken(p.input.context(), p.input.videoStream(), p.audio ? p.input.audioStream() : nullptr);
     return true;
 }
 
