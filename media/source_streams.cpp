@@ -27,7 +27,7 @@ int chooseVideoStream(const AVFormatContext* context) {
 }
 
 SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt,
-                            SourceStreams& source, int& code) {
+                            SourceStreams& source, int& code, AVIOContext* bytes) {
     source = SourceStreams{};
     code = 0;
     AVFormatContext* raw = avformat_alloc_context();
@@ -38,6 +38,7 @@ SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* 
     // Set before the open, so that the open itself can be interrupted (a FIFO with no
     // writer blocks right there). avformat_open_input frees the context when it fails.
     if (interrupt) raw->interrupt_callback = *interrupt;
+    if (bytes) raw->pb = bytes;  // FFmpeg marks the context as reading through custom I/O
     code = avformat_open_input(&raw, utf8Path.c_str(), nullptr, nullptr);
     if (code < 0) return SourceOpenResult::Unreadable;
     InputContextPtr context(raw);

@@ -28,9 +28,11 @@ enum class SourceOpenResult {
 int chooseVideoStream(const AVFormatContext* context);
 
 // Opens `utf8Path`. `interrupt` (may be null) ends a blocking open or read, now and later.
-// On anything but Opened, `code` holds FFmpeg's error (0 when FFmpeg reported none) and
-// `source` is empty.
+// `bytes` (may be null): the caller's own reading of the file, which the demuxer then reads
+// through instead of opening the path itself (the path still names the file to the format
+// prober); it stays the caller's, to be freed after the source. On anything but Opened,
+// `code` holds FFmpeg's error (0 when FFmpeg reported none) and `source` is empty.
 SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt,
-                            SourceStreams& source, int& code);
+                            SourceStreams& source, int& code, AVIOContext* bytes = nullptr);
 
 }  // namespace kalo

@@ -84,9 +84,11 @@ void FFmpegHelper::resetState() {
     ended = false;
     paused = false;
     waitFirstPacket = true;
+    firstShownFrame = -1;
     needConvert = false;
     videoIndex = -1;
     audioIndex = -1;
+    sampleAspect = AVRational{0, 1};
     if (!mutex) mutex = SDL_CreateMutex();
 }
 
@@ -115,9 +117,15 @@ int FFmpegHelper::open(const std::string& path, SDL_Renderer* renderer) {
 }
 
 int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
+    sourceCallsStopped = false;
+    const AVIOInterruptCB interrupt{&FFmpegHelper::sourceInterrupted, this};
+    // The main thread waits for the opening and the probing: nothing can stop them, so the
+    // patience bounds them.
+    sourceInput = SourceInput::open(path, interrupt, sourceStallMs);
+    if (!sourceInput) return openFailed;
     kalo::SourceStreams source;
     int code = 0;
-    switch (kalo::openSource(path, nullptr, source, code)) {
+    switch (kalo::openSource(path, &interrupt, source, code, sourceInput->context())) {
     case kalo::SourceOpenResult::Opened:
         break;
     case kalo::SourceOpenResult::Unreadable:
@@ -145,6 +153,7 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
     sourceFormat.pixelFormat = videoDecoder->pix_fmt;
     sourceFormat.timeBase = videoStream->time_base;
     sourceFormat.sampleAspect = videoDecoder->sample_aspect_ratio;
+    sampleAspect = av_guess_sample_aspect_ratio(formatContext, videoStream, nullptr);
 
     rotation = kalo::streamRotation(videoStream);
     portrait = kalo::isPortrait(videoStream->codecpar->width, videoStream->codecpar->height, rotation);
@@ -177,7 +186,19 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
                                     sourceFormat.width, sourceFormat.height);
     }
     packetQueue = std::make_shared<PacketQueue>(PacketQueue::defaultCapacity);
+    // From here on the reader thread reads, and a stop ends its waits.
+    sourceInput->setPatience(0);
     return 0;
+}
+
+int FFmpegHelper::sourceInterrupted(void* engine) {
+    return static_cast<FFmpegHelper*>(engine)->sourceCallsStopped ? 1 : 0;
+}
+
+void FFmpegHelper::moveSource(std::int64_t ticks) {
+    if (sourceInput) sourceInput->setPatience(sourceStallMs);
+    av_seek_frame(formatContext, videoIndex, ticks, AVSEEK_FLAG_BACKWARD);
+    if (sourceInput) sourceInput->setPatience(0);
 }
 
 void FFmpegHelper::release() {
@@ -212,6 +233,7 @@ void FFmpegHelper::release() {
 void FFmpegHelper::closeMedia() {
     SDL_LockMutex(mutex);
     avformat_close_input(&formatContext);
+    sourceInput.reset();  // after the demuxer that reads through it
     avcodec_free_context(&videoDecoder);
     avcodec_free_context(&audioDecoder);
     av_frame_free(&frame);
@@ -250,10 +272,13 @@ void FFmpegHelper::recreateTexture(SDL_Renderer* renderer) {
 
 void FFmpegHelper::layoutVideo(int areaWidth, int areaHeight) {
     if (!(displayScale >= 0.0f && displayScale <= 1.0f)) displayScale = 0.7f;
-    destRect = computeVideoRect(areaWidth, areaHeight, displayScale, sourceFormat.width,
-                                sourceFormat.height, rotation);
+    destRect = computeVideoRect(areaWidth, areaHeight, displayScale, pictureShape(), rotation);
 }
 
 int FFmpegHelper::decoderWidth() const { return sourceFormat.width; }
 
 int FFmpegHelper::decoderHeight() const { return sourceFormat.height; }
+
+DisplaySize FFmpegHelper::pictureShape() const {
+    return displaySize(sourceFormat.width, sourceFormat.height, sampleAspect);
+}

@@ -26,6 +26,8 @@
 #include "player/packet_queue.h"
 #include "player/playback_flags.h"
 #include "player/render_data.h"
+#include "player/source_input.h"
+#include "player/video_layout.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -56,7 +58,8 @@ public:
     // `renderer` (may be null: nothing is drawn until recreateTexture). Returns 0 or one of
     // the failure codes above; a failed open has freed everything it acquired.
     int open(const std::string& path, SDL_Renderer* renderer);
-    // Stops the threads (they finish within about 100 ms) and frees everything of the file.
+    // Stops the threads (they finish within about 100 ms, also while the reader waits for a
+    // source that stopped answering) and frees everything of the file.
     void release();
     void resetState();
     // Reopens the video decoder, then the audio decoder when there is an audio stream.
@@ -66,6 +69,8 @@ public:
     void layoutVideo(int areaWidth, int areaHeight);
     int decoderWidth() const;
     int decoderHeight() const;
+    // The picture's shape as it is seen (decoder size and sample aspect), before the turn.
+    DisplaySize pictureShape() const;
 
     // --- Playback (main thread) ---------------------------------------------------------
     // The render step, bound into `renderEntry`: applies a pending seek, reports progress,
@@ -128,6 +133,13 @@ public:
     std::atomic<std::int32_t> activeFilter{-1};
 
     AVFormatContext* formatContext = nullptr;
+    // What the demuxer reads through: the source's bytes on a thread of their own, so that a
+    // source that stops answering never holds a thread someone must join.
+    std::unique_ptr<SourceInput> sourceInput;
+    // How long a wait that holds the main thread (opening the source, moving in it) lets the
+    // source go without an answer before giving up. Generous: a disk waking from sleep takes
+    // seconds to answer its first read. Waits of the reader thread end with a stop instead.
+    std::uint32_t sourceStallMs = 10000;
     AVCodecContext* videoDecoder = nullptr;
     AVCodecContext* audioDecoder = nullptr;
     AVFrame* frame = nullptr;          // the newest decoded picture (under `mutex`)
@@ -164,6 +176,10 @@ public:
     // The decoder's picture format as opened: the texture's size and what filter graphs
     // are built for (the decoder thread may change the context's own fields later).
     PictureFormat sourceFormat;
+    // The width of one sample against its height, as FFmpeg judges it from the container and
+    // the stream ({0, 1} when neither says; the samples are then square). The texture keeps
+    // the coded size; the rectangles it is drawn into take this shape.
+    AVRational sampleAspect{0, 1};
 
     // The program whose folder holds the "filter" folder of ".cube" files: the running
     // executable unless set.
@@ -191,6 +207,10 @@ private:
 
     int openMedia(const std::string& path, SDL_Renderer* renderer);
     void closeMedia();
+    // The demuxer's interrupt callback: true once the threads are being stopped.
+    static int sourceInterrupted(void* engine);
+    // Moves the demuxer (av_seek_frame, backward) on the main thread, its waits bounded.
+    void moveSource(std::int64_t ticks);
     bool startReader();
     void stopThreads();
     // With the threads stopped: the next threads publish pictures for the current epoch.
@@ -201,15 +221,20 @@ private:
     template <typename Done>
     void waitForWake(std::uint32_t milliseconds, Done done);
     // Stops the threads, reopens the decoders, sets `position` to `frameNumber`, moves the
-    // demuxer before frame `frameNumber` + 1 and starts the threads again.
-    void restartAt(std::int64_t frameNumber);
+    // demuxer before frame `frameNumber` + 1 and starts the threads again. `exact`: the new
+    // run shows nothing before frame `frameNumber` (it decodes from the key frame up to it).
+    void restartAt(std::int64_t frameNumber, bool exact);
 
     static int readerEntry(void* engine);
     static int decoderEntry(void* engine);
     int readerLoop();
     int decoderLoop();
-    // Takes every picture the decoder has ready and shows each in turn, paced.
-    DecodeStep receivePictures(AVFrame* decoded, AVFrame* scratch);
+    // Takes every picture the decoder has ready and shows each in turn, paced (the ones an
+    // exact seek passes over are kept in `passed` instead).
+    DecodeStep receivePictures(AVFrame* decoded, AVFrame* scratch, AVFrame* passed);
+    // Whether `decoded` comes before the frame an exact seek asked for; then it is moved
+    // into `passed`.
+    bool passOver(AVFrame* decoded, AVFrame* passed);
     // Publishes a picture with its filtered form (filtered into `scratch` first); false
     // (picture dropped) when a seek made this run stale.
     bool showPicture(AVFrame* decoded, AVFrame* scratch);
@@ -235,11 +260,19 @@ private:
     static int filterThreadMain(void* build);
 
     AVFrame* convertedFrame = nullptr;    // the conversion picture (under `mutex`)
+    // Set while the threads are being stopped, cleared before the next run: every wait for
+    // the source gives up meanwhile.
+    std::atomic<bool> sourceCallsStopped{false};
     std::uint64_t pictureSerial = 0;      // changes with `frame` / `filteredFrame`
     std::uint64_t convertedSerial = 0;    // the serial `convertedFrame` was made from
     const AVFrame* convertedSource = nullptr;
     bool seekPending = false;             // main thread: seek() waits for syncPosition
     std::int64_t seekTarget = 0;          // main thread: the frame seek() asked for
+    bool exactSeek = false;               // main thread: the pending seek lands on seekTarget
+                                          // itself, not on the seek point before it
+    // The run's first picture shown is the first at or after this frame (-1: the first
+    // decoded). Set while no thread runs; read by the decoder thread.
+    std::int64_t firstShownFrame = -1;
     bool clearPictureOnRestart = false;   // main thread: the thumbnail's rewind
     std::atomic<ThumbnailCapture> thumbnail{ThumbnailCapture::Idle};  // main thread writes
     std::atomic<Uint32> thumbnailStartedAt{0};

@@ -39,6 +39,7 @@ void FFmpegHelper::beginRun() {
     runEpoch = pictureEpoch;
     SDL_UnlockMutex(mutex);
     runShowedPicture = false;
+    sourceCallsStopped = false;
     readerState = ThreadState::Running;
     decoderState = ThreadState::Running;
 }
@@ -58,10 +59,12 @@ void FFmpegHelper::waitForWake(std::uint32_t milliseconds, Done done) {
     SDL_UnlockMutex(wakeMutex);
 }
 
-// The reader stops the decoder before it ends, so joining the reader joins both.
+// The reader stops the decoder before it ends, so joining the reader joins both. A reader
+// waiting for the source gives up within a few milliseconds, however long the source takes.
 void FFmpegHelper::stopThreads() {
     requestStop(readerState);
     requestStop(decoderState);
+    sourceCallsStopped = true;
     wakeThreads();
     if (readerThread) {
         SDL_WaitThread(readerThread, nullptr);
@@ -107,6 +110,8 @@ int FFmpegHelper::readerLoop() {
             continue;
         }
         const int result = av_read_frame(formatContext, packet);
+        // A read given up for the stop is no end of the input.
+        if (result == AVERROR_EXIT && stopping()) break;
         // A read error of a damaged file ends the input like the end of the file does;
         // retrying it would only repeat the error.
         const bool endOfInput = result < 0 && result != AVERROR(EAGAIN);
@@ -142,11 +147,12 @@ int FFmpegHelper::decoderLoop() {
     AVPacket* pending = av_packet_alloc();
     AVFrame* decoded = av_frame_alloc();
     AVFrame* scratch = av_frame_alloc();  // the filtered form of `decoded`
+    AVFrame* passed = av_frame_alloc();   // the last picture an exact seek passed over
     auto stopping = [this] { return decoderState == ThreadState::StopRequested; };
 
     // No wait for the reader's first packet: an empty queue's pop waits on the queue's
     // condition, which the reader's first push signals.
-    while (pending && decoded && scratch && videoDecoder) {
+    while (pending && decoded && scratch && passed && videoDecoder) {
         if (stopping() || ended) break;
         if (!waitWhilePaused()) break;
 
@@ -161,22 +167,25 @@ int FFmpegHelper::decoderLoop() {
             }
             // End of the stream: show every picture the decoder still holds, then end.
             avcodec_send_packet(videoDecoder, nullptr);
-            if (receivePictures(decoded, scratch) == DecodeStep::Stop) break;
+            if (receivePictures(decoded, scratch, passed) == DecodeStep::Stop) break;
+            // An exact seek that found no picture at or after its frame shows the last one.
+            if (!runShowedPicture && passed->data[0] && !showPicture(passed, scratch)) break;
             markEnded();
             break;
         }
 
         int result = avcodec_send_packet(videoDecoder, pending);
         if (result == AVERROR(EAGAIN)) {
-            if (receivePictures(decoded, scratch) == DecodeStep::Stop) break;
+            if (receivePictures(decoded, scratch, passed) == DecodeStep::Stop) break;
             result = avcodec_send_packet(videoDecoder, pending);
         }
         av_packet_unref(pending);
         if (result < 0) continue;  // a packet the decoder refuses is skipped
-        if (receivePictures(decoded, scratch) == DecodeStep::Stop) break;
+        if (receivePictures(decoded, scratch, passed) == DecodeStep::Stop) break;
     }
 
     queue->signal();
+    av_frame_free(&passed);
     av_frame_free(&scratch);
     av_frame_free(&decoded);
     av_packet_free(&pending);
@@ -190,7 +199,7 @@ int FFmpegHelper::decoderLoop() {
 
 // Decoding errors are reported and skipped: the next packets usually decode again (a
 // damaged stretch of a file), and the end of the stream still ends playback.
-FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame* scratch) {
+FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame* scratch, AVFrame* passed) {
     for (;;) {
         const Uint32 start = SDL_GetTicks();
         const int result = avcodec_receive_frame(videoDecoder, decoded);
@@ -199,6 +208,11 @@ FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame
         if (result < 0) {
             std::fputs("Error during decoding\n", stderr);
             return DecodeStep::NeedInput;
+        }
+        if (passOver(decoded, passed)) {
+            // Not shown, so not paced either: the picture asked for comes as soon as it can.
+            if (decoderState == ThreadState::StopRequested) return DecodeStep::Stop;
+            continue;
         }
         // A seek has moved on from this run: nothing it decodes may be shown any more, and
         // the threads are about to be restarted.
@@ -213,6 +227,19 @@ FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame
         if (decoderState == ThreadState::StopRequested) return DecodeStep::Stop;
         if (!waitWhilePaused()) return DecodeStep::Stop;
     }
+}
+
+// Until an exact seek's run has shown its first picture, pictures before the frame it asked
+// for are decoded (they lead from the key frame to it) but not shown.
+bool FFmpegHelper::passOver(AVFrame* decoded, AVFrame* passed) {
+    if (firstShownFrame < 0 || runShowedPicture) return false;
+    const std::int64_t stamp =
+        decoded->pts != AV_NOPTS_VALUE ? decoded->pts : decoded->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) return false;  // no time to judge it by: shown
+    if (stamp >= streamStart && timing.nearestFrame(stamp - streamStart) >= firstShownFrame) return false;
+    av_frame_unref(passed);
+    av_frame_move_ref(passed, decoded);
+    return true;
 }
 
 // The filter runs before `mutex` is taken: the render step on the main thread only ever

@@ -5,10 +5,10 @@
 #include "config/json_base.h"
 #include "widgets/asset_preload.h"
 
-SDL_Rect thumbnailRect(SDL_Rect button, int pictureWidth, int pictureHeight, int rotation) {
-    if (pictureWidth <= 0 || pictureHeight <= 0) return SDL_Rect{button.x, button.y, 0, 0};
-    const float dw = static_cast<float>(pictureWidth);
-    const float dh = static_cast<float>(pictureHeight);
+SDL_Rect thumbnailRect(SDL_Rect button, DisplaySize picture, int rotation) {
+    if (!(picture.width > 0.0f && picture.height > 0.0f)) return SDL_Rect{button.x, button.y, 0, 0};
+    const float dw = picture.width;
+    const float dh = picture.height;
     const int tw = static_cast<int>(dw / dh * static_cast<float>(button.h));
     if (rotation != 90 && rotation != 270) {
         return SDL_Rect{button.x + (button.w - tw) / 2, button.y, tw, button.h};
@@ -83,7 +83,7 @@ void PreviewButton::makeThumbnail() {
 void PreviewButton::startThumbnail() {
     thumbImage = nullptr;
     if (!engine) return;
-    thumbRect = thumbnailRect(rect, engine->decoderWidth(), engine->decoderHeight(), engine->rotation);
+    thumbRect = thumbnailRect(rect, engine->pictureShape(), engine->rotation);
     if (engine->opened) engine->beginThumbnail(renderer);
 }
 

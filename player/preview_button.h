@@ -11,13 +11,14 @@
 #include <string>
 
 #include "player/ffmpeg_helper.h"
+#include "player/video_layout.h"
 #include "widgets/button_base.h"
 
-// Where a picture of dw x dh, turned by `rotation` degrees about the rectangle's centre,
-// is drawn on a thumbnail button: as high as the button and centred across it (it may
-// overflow both sides); turned a quarter, its rectangle is scaled so the turned picture
-// stands in the button's height.
-SDL_Rect thumbnailRect(SDL_Rect button, int pictureWidth, int pictureHeight, int rotation);
+// Where a picture of the shape `picture` (as it is seen, player/video_layout.h), turned by
+// `rotation` degrees about the rectangle's centre, is drawn on a thumbnail button: as high
+// as the button and centred across it (it may overflow both sides); turned a quarter, its
+// rectangle is scaled so the turned picture stands in the button's height.
+SDL_Rect thumbnailRect(SDL_Rect button, DisplaySize picture, int rotation);
 
 class PreviewButton : public ButtonBase {
 public:

@@ -91,10 +91,15 @@ void FFmpegHelper::syncPosition() {
         seekPending = false;
         seekApplied = true;
         if (!seekPoints.empty() && videoIndex != -1) {
-            const std::int64_t point =
-                kalo::seekPointAtOrBefore(seekPoints, timing.framesToTicks(seekTarget));
-            reported = timing.ticksToFrames(point);
-            restartAt(reported);
+            if (exactSeek) {
+                reported = seekTarget;
+            } else {
+                const std::int64_t point =
+                    kalo::seekPointAtOrBefore(seekPoints, timing.framesToTicks(seekTarget));
+                reported = timing.ticksToFrames(point);
+            }
+            restartAt(reported, exactSeek);
+            exactSeek = false;
         } else {
             // Nowhere to move: only the position changed.
             reported = position;
@@ -109,7 +114,7 @@ void FFmpegHelper::syncPosition() {
     }
 }
 
-void FFmpegHelper::restartAt(std::int64_t frameNumber) {
+void FFmpegHelper::restartAt(std::int64_t frameNumber, bool exact) {
     stopThreads();
     reopenDecoders();  // a decoder that fails to reopen shows nothing more; nothing crashes
     SDL_LockMutex(mutex);
@@ -123,6 +128,7 @@ void FFmpegHelper::restartAt(std::int64_t frameNumber) {
     // No thread runs now: nothing can overwrite the seek's position.
     position = frameNumber;
     SDL_UnlockMutex(mutex);
+    firstShownFrame = exact ? frameNumber : -1;
     // An end reached while the seek was waiting must not swallow it.
     ended = false;
     waitFirstPacket = true;
@@ -130,13 +136,13 @@ void FFmpegHelper::restartAt(std::int64_t frameNumber) {
     beginRun();
     // Ask for the frame after the point, searching backward: the key frame at or before
     // the point itself.
-    av_seek_frame(formatContext, videoIndex, streamStart + timing.framesToTicks(frameNumber + 1),
-                  AVSEEK_FLAG_BACKWARD);
+    moveSource(streamStart + timing.framesToTicks(frameNumber + 1));
     startReader();
 }
 
 void FFmpegHelper::seek(float fraction) {
     if (!opened) return;
+    exactSeek = false;
     if (ended) {
         const bool wasPaused = paused;
         replay();
@@ -171,9 +177,10 @@ void FFmpegHelper::replay() {
     ended = false;
     paused = false;
     waitFirstPacket = true;
+    firstShownFrame = -1;
     beginRun();
     if (videoIndex != -1) {
-        av_seek_frame(formatContext, videoIndex, streamStart, AVSEEK_FLAG_BACKWARD);
+        moveSource(streamStart);
     }
     startReader();
 }
@@ -185,9 +192,13 @@ bool FFmpegHelper::togglePause() {
     return nowPaused;
 }
 
-// The capture stays paused throughout: the restarted decoder shows the seek point's picture
-// and then waits, so the picture taken is that one and never a later one. The decoding runs
-// on the engine's threads; the main thread only starts it and later takes the picture.
+// The picture at a fifth of the frames, as an exact seek finds it: the demuxer moves to the
+// key frame before it, and the decoder decodes forward without showing anything until the
+// picture at (or first after) that frame's time. A short clip with one key frame per few
+// hundred pictures would otherwise show its first picture, black for a fade-in. The capture
+// stays paused throughout: the restarted decoder shows that picture and then waits, so the
+// picture taken is that one and never a later one. The decoding runs on the engine's
+// threads; the main thread only starts it and later takes the picture.
 void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
     thumbnail = ThumbnailCapture::Failed;
     if (!opened) return;
@@ -198,6 +209,7 @@ void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
     paused = true;
     thumbPending = true;
     seek(0.2f);
+    exactSeek = true;
     syncPosition();
     thumbnailStartedAt = SDL_GetTicks();
     thumbnail = ThumbnailCapture::Waiting;

@@ -1,13 +1,24 @@
 #include "player/video_layout.h"
 
+#include <cstdint>
+
+DisplaySize displaySize(int pictureWidth, int pictureHeight, AVRational sampleAspect) {
+    AVRational sample{1, 1};
+    if (sampleAspect.num > 0 && sampleAspect.den > 0) {
+        av_reduce(&sample.num, &sample.den, sampleAspect.num, sampleAspect.den, 1 << 20);
+    }
+    // Square samples give the coded size itself, so the rectangles come out exactly as the
+    // coded ratio gives them.
+    return DisplaySize{static_cast<float>(static_cast<std::int64_t>(pictureWidth) * sample.num),
+                       static_cast<float>(static_cast<std::int64_t>(pictureHeight) * sample.den)};
+}
+
 // Float arithmetic with truncating conversions throughout, so that sizes come out the same
 // on every platform for the same window.
-SDL_Rect computeVideoRect(int areaWidth, int areaHeight, float scale, int pictureWidth,
-                          int pictureHeight, int rotation) {
+SDL_Rect computeVideoRect(int areaWidth, int areaHeight, float scale, DisplaySize picture, int rotation) {
     const float W = static_cast<float>(areaWidth);
     const float H = static_cast<float>(areaHeight);
-    const float r = pictureHeight > 0 ? static_cast<float>(pictureWidth) / static_cast<float>(pictureHeight)
-                                      : 1.0f;
+    const float r = picture.height > 0.0f && picture.width > 0.0f ? picture.width / picture.height : 1.0f;
     if (rotation != 90 && rotation != 270) {
         int w = static_cast<int>(W * scale);
         int h = static_cast<int>(static_cast<float>(w) / r);

@@ -67,7 +67,6 @@ MainScene::MainScene(SDL_Renderer* sceneRenderer, SDL_Window* sceneWindow, std::
 
 MainScene::~MainScene() {
     if (engine) engine->release();
-    SDL_Delay(100);
     if (pollTimer) SDL_RemoveTimer(pollTimer);
     pollTimer = 0;
     if (ready) quit();

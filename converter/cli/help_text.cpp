@@ -65,20 +65,30 @@ Output options (after -i):
   -pix_fmt yuv420p      output pixel format (the only one)
   -threads N|auto       encoder threads (default: automatic)
   -ss TIME, -t DURATION start and length of the output
-  -c:a copy|aac         audio: copy, or encode to AAC (default: copy when MP4 takes the
-                        codec, otherwise AAC)
+  -c:a copy|aac         audio: copy, or encode to AAC with the source's channels (default:
+                        copy AAC, AC-3, E-AC-3, MP3, Opus, FLAC, ALAC into MP4 and whatever
+                        Matroska holds into MKV, otherwise AAC); the default track is kept
   -an                   drop the audio
 
-The depth filter: depth=outputmode=sbs|depth[:mode=portrait|landscape][:dl=N]
+Every source is first brought to progressive 8-bit 4:2:0 BT.709 in TV range: interlaced
+sources are deinterlaced (bwdif), PQ and HLG are tone-mapped to SDR, other colour signals
+are converted (zscale, dithered); the output is tagged BT.709.
+
+The depth filter: depth=outputmode=sbs|depth[:mode=portrait|landscape][:dl=N][:fit=WxH]
   outputmode=sbs        left and right views side by side at the input's size, each
                         squeezed to half width (follow with scale=W:H for the output size)
   outputmode=depth      the estimated depth map as a grey picture (near bright, far dark)
   mode=portrait         close-up scene prior; mode=landscape: distant scenes; absent: mixed
   dl=N                  strength: the largest parallax, in thousandths of the picture
                         width, 0 to 100 (default 25)
+  fit=WxH               the size each eye is shown at (the output size for sbs): the
+                        picture is fitted at its display aspect (sample aspect and
+                        rotation taken in) into that shape, with black bars on the screen
+                        plane, so that no source is stretched; without it the picture
+                        keeps its own shape, which a scale after depth may stretch
 
 Example:
-  kalo-depth -i in.mp4 -vf depth=outputmode=sbs:dl=25,scale=1920:1080 -c:v libx264 \
+  kalo-depth -i in.mp4 -vf depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080 -c:v libx264 \
              -profile:v baseline -b:v 10M -y out.mp4
 
 Exit status: 0 when the whole input was converted, 255 when stopped by a signal (the

@@ -16,7 +16,7 @@ extern "C" {
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
 #include "converter/filters/display_fit.h"
-#include "converter/filters/source_conditioning.h"
+#include "media/source_conditioning.h"
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/audio_track.h"
 #include "converter/pipeline/depth_stages.h"

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <regex>
 
-#include "converter/filters/source_conditioning.h"
+#include "media/source_conditioning.h"
 #include "media_fixtures.h"
 
 namespace kalo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using converter::SourceSignal;
+using kalo::SourceSignal;
 
 TEST(SourceSignal, OnlySourcesThatNeedItAreConditioned) {
     const auto signal = [](int w, int h, AVPixelFormat format, AVColorTransferCharacteristic transfer,
@@ -52,7 +52,7 @@ TEST(SourceSignal, OnlySourcesThatNeedItAreConditioned) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const converter::SourceConditioning conditioning = converter::conditionSource(c.source);
+        const SourceConditioning conditioning = conditionSource(c.source);
         if (*c.expected == '\0') {
             EXPECT_EQ(conditioning.filters, "");
             EXPECT_EQ(conditioning.description, "");

@@ -57,29 +57,44 @@ TEST(DisplayStrings, DurationSizeAndFormat) {
     EXPECT_EQ(formatResolution(1920, 1080), "1920x1080");
 }
 
-TEST(VideoRect, FitsCentresAndTurns) {
+TEST(VideoRect, FitsCentresAndTurnsThePictureAsItIsSeen) {
+    const AVRational square{1, 1};
     struct Case {
         int areaW, areaH;
         float scale;
-        int picW, picH, rotation;
+        int picW, picH;
+        AVRational sampleAspect;
+        int rotation;
         SDL_Rect expected;
     } cases[] = {
-        {1000, 500, 1.0f, 1920, 1080, 0, {56, 0, 888, 500}},
-        {880, 475, 1.0f, 1920, 1080, 0, {18, 0, 844, 475}},   // the preview window's area
-        {1000, 1000, 1.0f, 1920, 1080, 0, {0, 219, 1000, 562}},
-        {1000, 500, 1.0f, 1920, 1080, 180, {56, 0, 888, 500}},
+        {1000, 500, 1.0f, 1920, 1080, square, 0, {56, 0, 888, 500}},
+        {880, 475, 1.0f, 1920, 1080, square, 0, {18, 0, 844, 475}},   // the preview window's area
+        {1000, 1000, 1.0f, 1920, 1080, square, 0, {0, 219, 1000, 562}},
+        {1000, 500, 1.0f, 1920, 1080, square, 180, {56, 0, 888, 500}},
         // A quarter turn: the rectangle is 500 wide and 281 high before turning, so the
         // turned picture stands 500 high and 281 wide, centred on the area's centre.
-        {1000, 500, 1.0f, 1920, 1080, 90, {250, 110, 500, 281}},
-        {1000, 500, 1.0f, 1920, 1080, 270, {250, 110, 500, 281}},
-        {400, 1000, 1.0f, 1920, 1080, 90, {-155, 300, 711, 400}},
+        {1000, 500, 1.0f, 1920, 1080, square, 90, {250, 110, 500, 281}},
+        {1000, 500, 1.0f, 1920, 1080, square, 270, {250, 110, 500, 281}},
+        {400, 1000, 1.0f, 1920, 1080, square, 90, {-155, 300, 711, 400}},
+        // Samples that are not square: the shape seen, never the coded one.
+        {1000, 500, 1.0f, 1920, 1080, {0, 1}, 0, {56, 0, 888, 500}},       // unknown: square
+        {1000, 500, 1.0f, 720, 576, {16, 15}, 0, {167, 0, 666, 500}},      // PAL 4:3
+        {1000, 500, 1.0f, 720, 576, {64, 45}, 0, {56, 0, 888, 500}},       // PAL 16:9
+        {1000, 500, 1.0f, 1920, 1080, {135, 176}, 0, {159, 0, 681, 500}},  // 15:11, narrower
+        {1000, 500, 1.0f, 1440, 1080, {4, 3}, 0, {56, 0, 888, 500}},       // HDV 16:9
+        {1000, 500, 1.0f, 720, 576, {16, 15}, 90, {250, 63, 500, 375}},    // 4:3, standing
     };
     for (const Case& c : cases) {
-        const SDL_Rect r = computeVideoRect(c.areaW, c.areaH, c.scale, c.picW, c.picH, c.rotation);
-        EXPECT_EQ(r.x, c.expected.x) << c.areaW << "x" << c.areaH << " rot " << c.rotation;
-        EXPECT_EQ(r.y, c.expected.y) << c.areaW << "x" << c.areaH << " rot " << c.rotation;
-        EXPECT_EQ(r.w, c.expected.w) << c.areaW << "x" << c.areaH << " rot " << c.rotation;
-        EXPECT_EQ(r.h, c.expected.h) << c.areaW << "x" << c.areaH << " rot " << c.rotation;
+        const SDL_Rect r = computeVideoRect(c.areaW, c.areaH, c.scale,
+                                            displaySize(c.picW, c.picH, c.sampleAspect), c.rotation);
+        const std::string what = std::to_string(c.picW) + "x" + std::to_string(c.picH) + " samples " +
+                                 std::to_string(c.sampleAspect.num) + ":" + std::to_string(c.sampleAspect.den) +
+                                 " in " + std::to_string(c.areaW) + "x" + std::to_string(c.areaH) + " turned " +
+                                 std::to_string(c.rotation);
+        EXPECT_EQ(r.x, c.expected.x) << what;
+        EXPECT_EQ(r.y, c.expected.y) << what;
+        EXPECT_EQ(r.w, c.expected.w) << what;
+        EXPECT_EQ(r.h, c.expected.h) << what;
     }
 }
 

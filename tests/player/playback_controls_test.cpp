@@ -12,6 +12,7 @@
 
 #include "clip_factory.h"
 #include "engine_support.h"
+#include "scratch_folder.h"
 #include "player/play_pause_button.h"
 #include "player/preview_button.h"
 
@@ -25,23 +26,32 @@ std::string describe(const SDL_Rect& r) {
 }
 
 TEST(ThumbnailRect, FillsTheButtonHeightAndStandsTurnedPicturesUp) {
+    const AVRational square{1, 1};
     struct Case {
-        int width, height, rotation;
+        int width, height;
+        AVRational sampleAspect;
+        int rotation;
         SDL_Rect expected;
     };
     const SDL_Rect button{50, 95, 600, 385};
     const Case cases[] = {
-        {1920, 1080, 0, {8, 95, 684, 385}},      // wider than the button: overflows both sides
-        {1920, 1080, 90, {158, 179, 384, 216}},  // drawn turned about the centre
-        {1920, 1080, 270, {158, 179, 384, 216}},
-        {1920, 1080, 180, {8, 95, 684, 385}},
-        {640, 480, 0, {93, 95, 513, 385}},
-        {0, 0, 0, {50, 95, 0, 0}},  // no picture size: nothing to draw
+        {1920, 1080, square, 0, {8, 95, 684, 385}},      // wider than the button: overflows both sides
+        {1920, 1080, square, 90, {158, 179, 384, 216}},  // drawn turned about the centre
+        {1920, 1080, square, 270, {158, 179, 384, 216}},
+        {1920, 1080, square, 180, {8, 95, 684, 385}},
+        {640, 480, square, 0, {93, 95, 513, 385}},
+        {0, 0, square, 0, {50, 95, 0, 0}},  // no picture size: nothing to draw
+        // At the shape seen: 720x576 PAL samples show 4:3, like 640x480.
+        {720, 576, {16, 15}, 0, {93, 95, 513, 385}},
+        {720, 576, {0, 1}, 0, {109, 95, 481, 385}},  // unknown samples: square
+        {1920, 1080, {135, 176}, 0, {87, 95, 525, 385}},  // 15:11, narrower than 16:9
+        {720, 576, {16, 15}, 90, {158, 143, 384, 288}},  // 4:3, standing
     };
     for (const Case& c : cases) {
-        const SDL_Rect r = thumbnailRect(button, c.width, c.height, c.rotation);
-        EXPECT_EQ(describe(r), describe(c.expected))
-            << c.width << "x" << c.height << " turned " << c.rotation;
+        const SDL_Rect r = thumbnailRect(button, displaySize(c.width, c.height, c.sampleAspect), c.rotation);
+        EXPECT_EQ(describe(r), describe(c.expected)) << c.width << "x" << c.height << " samples "
+                                                     << c.sampleAspect.num << ":" << c.sampleAspect.den
+                                                     << " turned " << c.rotation;
     }
 }
 
@@ -96,7 +106,7 @@ TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     button->makeThumbnail();
     ASSERT_NE(button->thumbImage, nullptr);
     EXPECT_EQ(describe(button->thumbRect), describe(SDL_Rect{157, 95, 385, 385}));  // square
-    // Its content (the seek point before the fifth) is checked by the engine's tests.
+    // Its content (the picture at a fifth) is checked by the engine's tests.
     canvas.clear();
     button->render();
     EXPECT_NE(canvas.pixel(350, 150).r, 64);
@@ -125,6 +135,33 @@ TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     EXPECT_EQ(openedSize, glm::ivec2(880, 540));
     EXPECT_FALSE(button->onPress({40, 100}));
     EXPECT_EQ(opens, 1);
+}
+
+TEST_F(Controls, NonSquareSamplesAreShownAtTheShapeSeen) {
+    // PAL's 720x576 with samples of 16:15, seen at 4:3.
+    kalo::test::ScratchFolder work;
+    const std::string source = (work / "pal.mp4").string();
+    ASSERT_TRUE(kalo::test::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=0.2,setsar=16/15", "-c:v", "libx264",
+         "-preset", "ultrafast", "-pix_fmt", "yuv420p", source},
+        work.path()));
+    engine->thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    ASSERT_EQ(engine->open(source, canvas.renderer), 0);
+    EXPECT_EQ(av_cmp_q(engine->sampleAspect, AVRational{16, 15}), 0);
+    engine->displayScale = 1.0f;
+    engine->layoutVideo(1000, 500);
+    EXPECT_EQ(describe(engine->destRect), describe(SDL_Rect{167, 0, 666, 500}));
+
+    engine->paused = true;
+    auto button = makeButton();
+    button->makeThumbnail();
+    ASSERT_NE(button->thumbImage, nullptr);
+    EXPECT_EQ(describe(button->thumbRect), describe(SDL_Rect{93, 95, 513, 385}));
+    canvas.clear();
+    button->render();
+    EXPECT_NE(canvas.pixel(96, 287), kalo::test::rgba(kalo::test::SoftwareCanvas::background));
+    EXPECT_EQ(canvas.pixel(90, 287), kalo::test::rgba(kalo::test::SoftwareCanvas::background));
+    engine->release();  // before its folder goes
 }
 
 TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {

@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "clip_factory.h"
 #include "engine_support.h"
 #include "player/ffmpeg_helper.h"
+#include "child_process.h"
 #include "player/render_queue.h"
+#include "scratch_folder.h"
 #include "time_scale.h"
 
 namespace {
@@ -248,17 +251,80 @@ TEST_F(Playback, ThumbnailIsTakenAtAFifthThenThePreviewRewinds) {
     ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested && engine.pictureReady; }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 0);
 
-    // A fifth of 1000 frames is 200: the picture of the seek point before it, frame 180
-    // (luma 180, blue difference 16).
+    // A fifth of 1000 frames is frame 200 (luma 200, blue difference 16), not the seek point
+    // before it (frame 180, a key frame).
     canvas.clear();
     SDL_RenderCopy(canvas.renderer, engine.thumbnailTexture, nullptr, nullptr);
     const kalo::test::Rgba thumbnail = canvas.pixel(100, 100);
+    const kalo::test::Rgba frame200 = drawnColorOf(canvas, 200, 16, 128);
     const kalo::test::Rgba frame180 = drawnColorOf(canvas, 180, 16, 128);
-    const kalo::test::Rgba frame0 = drawnColorOf(canvas, 0, 16, 128);
-    EXPECT_EQ(thumbnail.r, frame180.r);
-    EXPECT_EQ(thumbnail.g, frame180.g);
-    EXPECT_EQ(thumbnail.b, frame180.b);
-    EXPECT_NE(thumbnail.g, frame0.g);
+    EXPECT_EQ(thumbnail, frame200);
+    EXPECT_NE(thumbnail.g, frame180.g);
+}
+
+// The pixels of a 160x120 texture drawn unscaled in the canvas's corner.
+std::vector<kalo::test::Rgba> drawnPixels(SoftwareCanvas& canvas, SDL_Texture* texture) {
+    canvas.clear();
+    const SDL_Rect place{0, 0, 160, 120};
+    SDL_RenderCopy(canvas.renderer, texture, nullptr, &place);
+    std::vector<kalo::test::Rgba> pixels;
+    for (int y = 0; y < place.h; ++y)
+        for (int x = 0; x < place.w; ++x) pixels.push_back(canvas.pixel(x, y));
+    return pixels;
+}
+
+// A 160x120 planar YUV 4:2:0 picture drawn the same way.
+std::vector<kalo::test::Rgba> drawnPixels(SoftwareCanvas& canvas, const std::uint8_t* picture) {
+    SDL_Texture* texture = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12,
+                                             SDL_TEXTUREACCESS_STATIC, 160, 120);
+    const std::uint8_t* blue = picture + 160 * 120;
+    SDL_UpdateYUVTexture(texture, nullptr, picture, 160, blue, 80, blue + 80 * 60, 80);
+    std::vector<kalo::test::Rgba> pixels = drawnPixels(canvas, texture);
+    SDL_DestroyTexture(texture);
+    return pixels;
+}
+
+double meanDifference(const std::vector<kalo::test::Rgba>& a, const std::vector<kalo::test::Rgba>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b);
+    }
+    return sum / (3.0 * static_cast<double>(a.size()));
+}
+
+TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
+    // Black for 1.6 s, then a moving pattern; ten seconds with a single key frame, the first.
+    kalo::test::ScratchFolder work;
+    const std::string source = (work / "fade-in.mp4").string();
+    ASSERT_TRUE(kalo::test::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10,fade=t=in:st=1.6:d=0.04",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1000",
+         "-sc_threshold", "0", source},
+        work.path()));
+    // ffmpeg's own pictures 49 and 50 (a fifth of 250 frames).
+    const std::string reference = (work / "reference.yuv").string();
+    ASSERT_TRUE(kalo::test::runFfmpeg({"-i", source, "-vf", "select=eq(n\\,49)+eq(n\\,50)", "-fps_mode",
+                                       "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", reference},
+                                      work.path()));
+    const std::string pictures = kalo::test::readFile(reference);
+    const std::size_t pictureBytes = 160 * 120 * 3 / 2;
+    ASSERT_EQ(pictures.size(), 2 * pictureBytes);
+    const auto* picture49 = reinterpret_cast<const std::uint8_t*>(pictures.data());
+    const std::vector<kalo::test::Rgba> expected = drawnPixels(canvas, picture49 + pictureBytes);
+    const std::vector<kalo::test::Rgba> before = drawnPixels(canvas, picture49);
+
+    engine.pacing = true;
+    ASSERT_EQ(engine.open(source, canvas.renderer), 0);
+    engine.paused = true;
+    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
+    const std::vector<kalo::test::Rgba> thumbnail = drawnPixels(canvas, engine.thumbnailTexture);
+    EXPECT_LT(meanDifference(thumbnail, expected), 0.5);  // the same decoded picture
+    EXPECT_GT(meanDifference(thumbnail, before), 2.0);
+    double brightness = 0;
+    for (const kalo::test::Rgba& pixel : thumbnail) brightness += (pixel.r + pixel.g + pixel.b) / 3.0;
+    EXPECT_GT(brightness / static_cast<double>(thumbnail.size()), 50.0) << "the black start";
+    engine.release();  // before its folder goes
 }
 
 TEST_F(Playback, PicturesOfOtherPixelFormatsAreConvertedForTheTexture) {

@@ -179,9 +179,11 @@ TEST_F(ConverterScreen, DroppedFilesAreCheckedByExtensionAndOpened) {
     };
     const Case cases[] = {
         {"count250.mkv", "upper case.MKV", true, MessageBoxKind::Information},
+        {"count250.ts", "camcorder.M2TS", true, MessageBoxKind::Information},
         {"count250.mp4", "backup.mp4.bak", false, MessageBoxKind::Warning},
         {"count250.mp4", "no-extension", false, MessageBoxKind::Warning},
         {"garbage.mp4", "broken 文件.mp4", false, MessageBoxKind::Error},
+        {"garbage.mp4", "broken.webm", false, MessageBoxKind::Error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

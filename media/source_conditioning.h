@@ -1,9 +1,10 @@
 #pragma once
-// What a source needs before anything else looks at its pictures: fields woven into
-// frames, high dynamic range mapped to what an SDR screen shows, and every other colour
-// signal (matrix, range, primaries, bit depth, chroma) brought to the one the output carries,
-// 8-bit 4:2:0 BT.709 in TV range. The depth work, the colour looks and the encoder then see
-// the same kind of picture whatever came in, and the output's colour tags are true.
+// What a source needs before anything else looks at its pictures, in the converter and the
+// preview alike: fields woven into frames, high dynamic range mapped to what an SDR screen
+// shows, and every other colour signal (matrix, range, primaries, bit depth, chroma) brought
+// to the one the output carries, 8-bit BT.709 in TV range. The depth work, the colour looks
+// and the encoder then see the same kind of picture whatever came in, and the output's
+// colour tags are true.
 #include <string>
 
 extern "C" {
@@ -11,7 +12,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-namespace kalo::converter {
+namespace kalo {
 
 struct SourceSignal {
     int width = 0;
@@ -35,4 +36,4 @@ struct SourceConditioning {
 // TV range unless the pixel format says full range.
 SourceConditioning conditionSource(const SourceSignal& source);
 
-}  // namespace kalo::converter
+}  // namespace kalo

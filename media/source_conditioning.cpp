@@ -1,10 +1,10 @@
-#include "converter/filters/source_conditioning.h"
+#include "media/source_conditioning.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-namespace kalo::converter {
+namespace kalo {
 namespace {
 
 // What the conversion gives: 8 bits, dithered, with every chroma sample. zscale cannot
@@ -158,4 +158,4 @@ SourceConditioning conditionSource(const SourceSignal& source) {
     return result;
 }
 
-}  // namespace kalo::converter
+}  // namespace kalo
