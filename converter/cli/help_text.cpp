@@ -61,7 +61,12 @@ Output options (after -i):
   -c:v libx264          video encoder (the only one)
   -profile:v P          baseline, main or high
   -b:v RATE             video bit rate, e.g. 10M
-  -preset P             libx264 preset (default: the encoder's own, medium)
+  -preset P             libx264 preset; without it the lightest one that keeps the
+                        picture at the output's bits per pixel, measured by
+                        bench/encoder_effort.sh: ultrafast from 0.15 (1080p at 10M),
+                        superfast from 0.04 (1080p at 6M and 3M, 2160p at 10M), veryfast
+                        from 0.02 (2160p at 6M), faster below (2160p at 3M); veryfast
+                        without a bit rate
   -pix_fmt yuv420p      output pixel format (the only one)
   -threads N|auto       encoder threads (default: automatic)
   -ss TIME, -t DURATION start and length of the output

@@ -19,6 +19,7 @@ extern "C" {
 #include "media/source_conditioning.h"
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/audio_track.h"
+#include "converter/pipeline/default_preset.h"
 #include "converter/pipeline/depth_stages.h"
 #include "converter/pipeline/encoder_stage.h"
 #include "converter/pipeline/finish_estimate.h"
@@ -215,7 +216,11 @@ bool PipelineJob::prepare(std::string& error) {
 
     VideoEncoderSettings settings;
     settings.profile = o.profile;
-    settings.preset = o.preset;
+    // A preset on the command line always wins; otherwise the lightest effort that keeps
+    // the picture at this size and rate (default_preset.h).
+    const VideoFormat& encoded = p.filtersAfter.output();
+    settings.preset = !o.preset.empty() ? o.preset
+                                        : defaultPreset(encoded.width, encoded.height, encoded.frameRate, o.videoBitRate);
     settings.bitRate = o.videoBitRate;
     settings.threads = o.encoderThreads;
     settings.sideBySide = p.sideBySide;
@@ -246,6 +251,7 @@ bool PipelineJob::prepare(std::string& error) {
                           std::to_string(out.height);
     if (!o.profile.empty()) summary += " " + o.profile;
     if (encoder->bit_rate > 0) summary += " " + std::to_string(encoder->bit_rate / 1000) + " kb/s";
+    summary += ", preset " + settings.preset + (o.preset.empty() ? " (the default for this size and rate)" : "");
     if (o.filters.hasDepth) summary += p.sideBySide ? ", side by side" : ", depth map";
     if (p.audio) summary += std::string(", audio ") + (p.audio->copying() ? "copied" : "encoded to AAC");
     consoleLog().message(kLogInfo, summary);
