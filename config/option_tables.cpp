@@ -1,5 +1,6 @@
 #include "config/option_tables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -45,6 +46,28 @@ std::vector<OutputChoice> readOutputList() {
     return list;
 }
 
+namespace {
+
+// Containers the engine opens besides the formats the UI document lists. They follow the
+// document's rows, so a format keeps its index and the document's own formats stay first.
+const StringPair moreContainers[] = {
+    {"WEBM视频", ".webm"}, {"M4V视频", ".m4v"},   {"TS视频", ".ts"},     {"M2TS视频", ".m2ts"},
+    {"MTS视频", ".mts"},   {"MPG视频", ".mpg"},   {"MPEG视频", ".mpeg"}, {"VOB视频", ".vob"},
+    {"WMV视频", ".wmv"},   {"FLV视频", ".flv"},   {"3GP视频", ".3gp"},
+};
+
+std::vector<StringPair> readExtensionList() {
+    std::vector<StringPair> list = readPairList("PARAM_EXT", "array", "name", "ext");
+    for (const StringPair& container : moreContainers) {
+        // A document that already names one keeps its own row for it.
+        const auto same = [&](const StringPair& row) { return row.second == container.second; };
+        if (std::none_of(list.begin(), list.end(), same)) list.push_back(container);
+    }
+    return list;
+}
+
+}  // namespace
+
 void buildStartupOptionTables() {
     modeTable = readPairList("PARAM_CONVOPT", "mode", "name", "key");
     modeKeys.clear();
@@ -57,7 +80,7 @@ void buildStartupOptionTables() {
 void refreshOptionTables() {
     filterTable = readFilterList();
     modeTable = readPairList("PARAM_CONVOPT", "mode", "name", "key");
-    extensionTable = readPairList("PARAM_EXT", "array", "name", "ext");
+    extensionTable = readExtensionList();
     outputTable = readOutputList();
 }
 

@@ -23,7 +23,8 @@ extern std::vector<std::wstring> bitrateTable;     // megabits per second, as te
 extern std::vector<std::wstring> depthLevelTable;  // ":dl=25", ...
 extern std::vector<StringPair> filterTable;        // (file, name)
 extern std::vector<OutputChoice> outputTable;
-extern std::vector<StringPair> extensionTable;     // (name, ext)
+// (name, ext): the document's formats, then the other containers the engine opens.
+extern std::vector<StringPair> extensionTable;
 
 // Builders over uiConfig. A row of the wrong kind throws the JSON library's type error.
 std::vector<std::wstring> readStringList(const std::string& key);  // in "PARAM_CONVOPT"

@@ -24,7 +24,8 @@ PACKAGES=(
 # build the Windows libraries from Debian's source packages, and Wine to run the results.
 if [ "${KALO_SKIP_WINDOWS:-0}" != 1 ]; then
   PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-             mingw-w64-tools nasm dpkg-dev wine wine64)
+             mingw-w64-tools nasm dpkg-dev wine wine64
+             autoconf automake libtool)  # zimg's source package has no configure script
 fi
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

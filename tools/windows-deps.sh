@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86-64, mingw-w64) libraries that both programs and the Wine tests link:
-# x264, FFmpeg (only the parts the programs use), FreeType, SDL2, SDL2_image, SDL2_ttf and
-# GoogleTest, from Debian's source packages, plus the header-only nlohmann-json and GLM.
+# x264, zlib and zimg (for FFmpeg), FFmpeg (only the parts the programs use), FreeType, SDL2,
+# SDL2_image, SDL2_ttf and GoogleTest, from Debian's source packages, plus the header-only
+# nlohmann-json and GLM.
 #
 # Everything goes into one cache folder outside the checkout,
 #   ${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}/<key>/prefix
@@ -9,8 +10,9 @@
 # and the toolchain file. A finished prefix is reused as it is (a second run takes seconds);
 # any change of those makes a new one. The last line printed is the prefix.
 #
-# Needs: tools/setup.sh's Windows packages (cross compiler, nasm, dpkg-dev) and deb-src
-# entries for Debian's archive (added here when missing, as root).
+# Needs: tools/setup.sh's Windows packages (cross compiler, nasm, dpkg-dev), deb-src
+# entries for Debian's archive and autoconf, automake and libtool for zimg (both added here
+# when missing, as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout=$(pwd)
@@ -18,7 +20,7 @@ toolchain=$checkout/cmake/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
 jobs=${KALO_WIN_DEPS_JOBS:-$(nproc)}
 cache_root=${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}
-source_packages=(x264 ffmpeg freetype libsdl2 libsdl2-image libsdl2-ttf)
+source_packages=(x264 zlib zimg ffmpeg freetype libsdl2 libsdl2-image libsdl2-ttf)
 
 say() { echo "windows-deps: $*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -33,7 +35,8 @@ done
 [ -f /usr/include/glm/glm.hpp ] || fail "glm/glm.hpp is missing (package libglm-dev)"
 
 # Source package versions; without deb-src entries apt knows none.
-source_version() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1; }
+source_versions() { apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru; }
+source_version() { source_versions "$1" | head -1; }
 if [ -z "$(source_version x264)" ]; then
   if ! ls /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | xargs grep -qs 'deb-src'; then
     say "adding deb-src entries for Debian's archive"
@@ -76,6 +79,16 @@ fi
 
 say "building into $prefix (key $key: $versions)"
 started=$(date +%s)
+
+# zimg's Debian sources carry no generated configure script.
+missing=()
+for tool in autoreconf:autoconf aclocal:automake libtoolize:libtool; do
+  command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]} to build zimg"
+  "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 rm -rf "$top"
 mkdir -p "$top/src" "$top/logs" "$prefix"
 work=$top/src
@@ -95,8 +108,19 @@ step() {
 
 fetch_sources() {
   cd "$work"
-  # apt drops privileges to _apt for downloads; a folder it cannot write only warns.
-  apt-get source -qq "${source_packages[@]}"
+  # apt drops privileges to _apt for downloads; a folder it cannot write only warns. A
+  # mirror may list a security update whose files it does not (yet) hold: then the newest
+  # version it can give is built, and the log says so.
+  local p v fetched
+  for p in "${source_packages[@]}"; do
+    fetched=
+    for v in $(source_versions "$p"); do
+      if apt-get source -qq "$p=$v"; then fetched=$v; break; fi
+      echo "windows-deps: $p $v could not be fetched; trying an older version"
+    done
+    [ -n "$fetched" ] || { echo "windows-deps: no version of $p could be fetched"; return 1; }
+    echo "windows-deps: $p $fetched"
+  done
 }
 step sources fetch_sources
 src_dir() { find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | sort | head -1; }
@@ -123,34 +147,68 @@ build_x264() {
 }
 step x264 build_x264
 
-# FFmpeg: what the programs open, decode, filter and write, and nothing else.
+# zlib: FFmpeg's PNG decoder inflates with it, and so do FreeType and compressed Matroska and
+# MP4 headers. Its own configure script knows mingw (Debian's sources leave out win32/).
+build_zlib() {
+  cd "$(src_dir zlib)"
+  CHOST=$triple ./configure --static --prefix="$prefix"
+  make_j libz.a
+  make install
+}
+step zlib build_zlib
+
+# zimg, for FFmpeg's zscale (tone mapping and colour-space conversion of HDR sources). GCC
+# cannot keep the stack 32-byte aligned on 64-bit Windows, so its spills of AVX registers
+# with aligned moves would fault; the assembler turns those into unaligned moves.
+build_zimg() {
+  cd "$(src_dir zimg)"
+  ./autogen.sh
+  ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared \
+    CXXFLAGS="-Wa,-muse-unaligned-vector-move"
+  make_j
+  make install
+}
+step zimg build_zimg
+
+# FFmpeg: what the programs open, decode, filter and write, and nothing else. The inputs are
+# every container the application offers (MP4/MOV/M4V/3GP, Matroska/WebM, AVI, RealMedia,
+# MPEG transport and program streams: TS, M2TS, MTS, MPG, VOB; ASF/WMV, FLV) with the codecs
+# those usually carry; the filters include what the converter puts before the depth stage for
+# interlaced and HDR sources (deinterlacing, zscale's tone mapping).
 build_ffmpeg() {
   cd "$(src_dir ffmpeg)"
   ./configure --prefix="$prefix" --target-os=mingw32 --arch=x86_64 --enable-cross-compile \
     --cross-prefix=$triple- --cc=$CC --cxx=$CXX --pkg-config=pkg-config --pkg-config-flags=--static \
     --extra-cflags="-I$prefix/include" --extra-ldflags="-L$prefix/lib" \
-    --enable-static --disable-shared --enable-gpl --enable-libx264 \
+    --enable-static --disable-shared --enable-gpl --enable-libx264 --enable-libzimg --enable-zlib \
     --disable-autodetect --enable-w32threads --disable-debug --disable-doc --disable-programs \
     --disable-avdevice --disable-postproc --disable-network --disable-everything \
     --enable-protocol=file,pipe \
-    --enable-demuxer=mov,matroska,avi,mpegts,mpegps,flv,asf,m4v,h264,hevc,mpegvideo,wav,mp3,aac,ac3,ogg,flac \
+    --enable-demuxer=mov,matroska,avi,rm,mpegts,mpegps,flv,asf,m4v,h264,hevc,mpegvideo,wav,mp3,aac,ac3,ogg,flac \
     --enable-decoder=h264,hevc,mpeg4,mpeg1video,mpeg2video,msmpeg4v3,vp8,vp9,mjpeg,wmv3,vc1 \
-    --enable-decoder=aac,mp3,mp3float,mp2,ac3,eac3,opus,vorbis,flac,alac,wmav2 \
-    --enable-decoder=pcm_s16le,pcm_s16be,pcm_s24le,pcm_f32le,pcm_u8 \
-    --enable-parser=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,aac,ac3,mpegaudio,opus,vorbis,flac \
+    --enable-decoder=prores,dnxhd,ffv1,png,rawvideo,v210,wmv1,wmv2,h263,flv,vp6f,theora \
+    --enable-decoder=rv10,rv20,rv30,rv40,cook,sipr,ra_144,ra_288,atrac3 \
+    --enable-decoder=aac,aac_latm,mp3,mp3float,mp2,ac3,eac3,dca,truehd,mlp,opus,vorbis,flac,alac \
+    --enable-decoder=wmav1,wmav2,wmapro,amrnb,amrwb,adpcm_swf \
+    --enable-decoder=pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_f32le,pcm_u8,pcm_dvd,pcm_bluray \
+    --enable-parser=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,dnxhd,png,vp3,rv30,rv40 \
+    --enable-parser=aac,aac_latm,ac3,dca,mlp,mpegaudio,opus,vorbis,flac,cook,sipr \
     --enable-encoder=libx264,aac \
     --enable-muxer=mp4,mov,matroska \
     --enable-filter=buffer,buffersink,abuffer,abuffersink,format,aformat,null,anull,scale,crop,pad \
     --enable-filter=transpose,hflip,vflip,rotate,setsar,setdar,fps,trim,atrim,aresample,split \
-    --enable-filter=lut3d,eq,hue,colorchannelmixer,curves,unsharp
+    --enable-filter=lut3d,eq,hue,colorchannelmixer,curves,unsharp \
+    --enable-filter=yadif,bwdif,idet,setparams,zscale,tonemap,colorspace
   make_j
   make install
 }
 step ffmpeg build_ffmpeg
 
+# FreeType inflates gzip-compressed fonts with zlib: without the one FFmpeg uses it would
+# build its own copy, whose symbols clash with it when the application links both.
 build_freetype() {
   cmake_dep "$(src_dir freetype)" "$work/build-freetype" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 step freetype build_freetype

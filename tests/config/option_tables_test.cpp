@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "config/json_base.h"
 #include "config/option_tables.h"
 #include "platform/text_encoding.h"
@@ -38,32 +40,52 @@ TEST_F(OptionTables, RowsComeFromTheDocumentInOrder) {
     EXPECT_EQ(bitrateTable.at(outputTable[4].bitrateIndex), L"6");
 }
 
+// The document's five formats first, as it lists them, then the other containers.
+const std::vector<std::string> allExtensions = {
+    ".mp4", ".mov", ".avi", ".rmvb", ".mkv", ".webm", ".m4v", ".ts",  ".m2ts",
+    ".mts", ".mpg", ".mpeg", ".vob", ".wmv", ".flv",  ".3gp"};
+
+TEST_F(OptionTables, ExtensionTableKeepsTheDocumentsFormatsFirstThenAddsContainers) {
+    std::vector<std::string> extensions;
+    for (const auto& row : extensionTable) extensions.push_back(row.second);
+    EXPECT_EQ(extensions, allExtensions);
+    EXPECT_EQ(extensionTable[0], StringPair("MP4视频", ".mp4"));
+    EXPECT_EQ(extensionTable[3], StringPair("RMVB视频", ".rmvb"));
+    EXPECT_EQ(extensionTable[4], StringPair("MKV视频", ".mkv"));
+    EXPECT_EQ(extensionTable[5], StringPair("WEBM视频", ".webm"));
+
+    // A document that names one of them itself keeps its row, and it is not listed twice.
+    uiConfig->document["PARAM_EXT"]["array"].push_back({{"name", "WebM"}, {"ext", ".webm"}});
+    refreshOptionTables();
+    ASSERT_EQ(extensionTable.size(), allExtensions.size());
+    EXPECT_EQ(extensionTable[5], StringPair("WebM", ".webm"));
+}
+
 TEST_F(OptionTables, FileDialogFilterBytes) {
     using namespace std::string_literals;
-    const std::string expected =
-        "所有支持格式\0*.mp4;*.mov;*.avi;*.rmvb;*.mkv\0"s
-        "MP4视频(*.mp4)\0*.mp4\0MOV视频(*.mov)\0*.mov\0AVI视频(*.avi)\0*.avi\0"s
-        "RMVB视频(*.rmvb)\0*.rmvb\0MKV视频(*.mkv)\0*.mkv\0\0"s;
-    EXPECT_EQ(buildFileDialogFilter(), expected);
-
-    uiConfig->document["PARAM_EXT"]["array"] = nlohmann::json::array();
-    refreshOptionTables();
+    extensionTable = {{"MP4视频", ".mp4"}, {"RMVB视频", ".rmvb"}};
+    EXPECT_EQ(buildFileDialogFilter(),
+              "所有支持格式\0*.mp4;*.rmvb\0MP4视频(*.mp4)\0*.mp4\0RMVB视频(*.rmvb)\0*.rmvb\0\0"s);
+    extensionTable.clear();
     EXPECT_EQ(buildFileDialogFilter(), "所有支持格式\0\0"s);
 }
 
 TEST_F(OptionTables, SupportedVideoByExtensionInAnyCase) {
-    const struct {
-        const wchar_t* path;
-        bool supported;
-    } cases[] = {
-        {L"/videos/a.mp4", true},       {L"C:\\videos\\b.MP4", true},
-        {L"clip.Mkv", true},            {L"/中文 路径/片段.rmvb", true},
-        {L"movie.mpeg", false},         {L"/videos/noextension", false},
-        {L"/videos.mp4/file", false},   {L"archive.mp4.zip", false},
-        {L".mp4", false},  // a hidden file named ".mp4" has no extension
+    for (const std::string& extension : allExtensions) {
+        std::string upper = extension, mixed = extension;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        mixed[1] = upper[1];
+        for (const std::string& name : {extension, upper, mixed}) {
+            EXPECT_TRUE(isSupportedVideo(kalo::utf8ToWide("/片段/clip" + name))) << name;
+        }
+    }
+    const wchar_t* refused[] = {
+        L"/videos/noextension", L"/videos.mp4/file", L"archive.mp4.zip", L"backup.mkv.bak",
+        L"picture.webp",        L"page.tsx",         L"song.mp3",        L"audio.mpga",
+        L".mp4",  // a hidden file named ".mp4" has no extension
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(isSupportedVideo(c.path), c.supported) << kalo::wideToUtf8(c.path);
+    for (const wchar_t* path : refused) {
+        EXPECT_FALSE(isSupportedVideo(path)) << kalo::wideToUtf8(path);
     }
 }
 

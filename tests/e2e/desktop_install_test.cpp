@@ -125,13 +125,17 @@ TEST_F(DesktopInstall, EntryCommandLineOpensTheVideoFromAnyFolder) {
     EXPECT_FALSE(value("Name").empty());
     EXPECT_EQ(listOf(value("Categories")).count("Video"), 1u) << value("Categories");
 
-    // Every accepted extension of the UI document has one of its MIME types in the entry.
+    // Every accepted extension of the UI document has one of its MIME types in the entry...
     std::ifstream document(fs::path(KALO_SOURCE_DIR) / "config" / "resources" / "kalo_conv_UI.json");
     const nlohmann::json ui = nlohmann::json::parse(document);
     const std::set<std::string> mimeTypes = listOf(value("MimeType"));
     ASSERT_TRUE(fs::exists("/usr/share/mime/globs2")) << "the desktop's MIME database is missing";
-    for (const nlohmann::json& format : ui.at("PARAM_EXT").at("array")) {
-        const std::string extension = format.at("ext");
+    // ... and so has every extension the program adds after the document's.
+    std::vector<std::string> extensions;
+    for (const nlohmann::json& format : ui.at("PARAM_EXT").at("array")) extensions.push_back(format.at("ext"));
+    for (const char* added : {".webm", ".m4v", ".ts", ".m2ts", ".mts", ".mpg", ".mpeg", ".vob", ".wmv", ".flv", ".3gp"})
+        extensions.push_back(added);
+    for (const std::string& extension : extensions) {
         const std::set<std::string> types = typesOfExtension(extension);
         bool listed = false;
         for (const std::string& type : types) listed = listed || mimeTypes.count(type) > 0;

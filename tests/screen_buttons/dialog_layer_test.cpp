@@ -3,6 +3,7 @@
 // used, and what the user is told when none can be used.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,30 @@ protected:
 
 std::string slashed(const fs::path& path) { return path.string() + "/"; }
 
-const std::string allFormats =
-    "--file-filter=所有支持格式 | *.mp4 *.mov *.avi *.rmvb *.mkv *.MP4 *.MOV *.AVI *.RMVB *.MKV";
+// The open dialog's formats in their order: the UI document's five, then the other containers.
+const std::vector<std::string> formats = {"mp4", "mov", "avi", "rmvb", "mkv", "webm", "m4v", "ts",
+                                          "m2ts", "mts", "mpg", "mpeg", "vob", "wmv", "flv", "3gp"};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every format's pattern, then again in capitals: the toolkits match names case-sensitively.
+std::string allPatterns() {
+    std::string lower, capitals;
+    for (const std::string& format : formats) {
+        lower += " *." + format;
+        capitals += " *." + upper(format);
+    }
+    return lower.substr(1) + capitals;
+}
+
+// "MP4视频(*.mp4)" and its patterns "*.mp4 *.MP4".
+std::string formatName(const std::string& format) { return upper(format) + "视频(*." + format + ")"; }
+std::string formatPatterns(const std::string& format) {
+    return "*." + format + " *." + upper(format);
+}
 
 }  // namespace
 
@@ -57,12 +80,11 @@ TEST_F(DialogLayer, ZenityGetsOneArgumentPerOptionAndItsAnswerComesBackExactly) 
     ASSERT_EQ(runs.size(), 3u);
     // The first dialog starts in the Videos folder of the user-dirs file, later ones where
     // the last choice was made.
-    EXPECT_EQ(runs[0], (Arguments{"zenity", "--file-selection", "--filename=" + slashed(dialogs.videos),
-                                  allFormats, "--file-filter=MP4视频(*.mp4) | *.mp4 *.MP4",
-                                  "--file-filter=MOV视频(*.mov) | *.mov *.MOV",
-                                  "--file-filter=AVI视频(*.avi) | *.avi *.AVI",
-                                  "--file-filter=RMVB视频(*.rmvb) | *.rmvb *.RMVB",
-                                  "--file-filter=MKV视频(*.mkv) | *.mkv *.MKV"}));
+    Arguments open{"zenity", "--file-selection", "--filename=" + slashed(dialogs.videos),
+                   "--file-filter=所有支持格式 | " + allPatterns()};
+    for (const std::string& format : formats)
+        open.push_back("--file-filter=" + formatName(format) + " | " + formatPatterns(format));
+    EXPECT_EQ(runs[0], open);
     EXPECT_EQ(runs[1], (Arguments{"zenity", "--file-selection", "--directory",
                                   "--filename=" + slashed(folder / "my 视频 \"q\" $HOME -x")}));
     EXPECT_EQ(runs[2], (Arguments{"zenity", "--file-selection", "--save", "--confirm-overwrite",
@@ -130,12 +152,10 @@ TEST_F(DialogLayer, KdialogIsUsedWhenZenityIsMissing) {
 
     const auto runs = dialogs.runs();
     ASSERT_EQ(runs.size(), 4u);
-    EXPECT_EQ(runs[0],
-              (Arguments{"kdialog", "--getopenfilename", slashed(dialogs.videos),
-                         "*.mp4 *.mov *.avi *.rmvb *.mkv *.MP4 *.MOV *.AVI *.RMVB *.MKV|所有支持格式\n"
-                         "*.mp4 *.MP4|MP4视频(*.mp4)\n*.mov *.MOV|MOV视频(*.mov)\n"
-                         "*.avi *.AVI|AVI视频(*.avi)\n*.rmvb *.RMVB|RMVB视频(*.rmvb)\n"
-                         "*.mkv *.MKV|MKV视频(*.mkv)"}));
+    std::string filter = allPatterns() + "|所有支持格式";
+    for (const std::string& format : formats)
+        filter += "\n" + formatPatterns(format) + "|" + formatName(format);
+    EXPECT_EQ(runs[0], (Arguments{"kdialog", "--getopenfilename", slashed(dialogs.videos), filter}));
     EXPECT_EQ(runs[1], (Arguments{"kdialog", "--getsavefilename", slashed(folder),
                                   "*.mp4 *.MP4|MP4 File(*.mp4)"}));
     EXPECT_EQ(runs[2], (Arguments{"kdialog", "--getexistingdirectory", slashed(folder)}));
@@ -173,10 +193,13 @@ TEST_F(DialogLayer, ADialogThatFailsOrCannotStartIsAnErrorBoxAndNoChoice) {
 TEST(FileDialogFilter, TheOpenFilterListsAllFormatsFirstThenOnePerFormat) {
     refreshOptionTables();
     const auto entries = kalo::platform::parseFileDialogFilter(buildFileDialogFilter());
-    ASSERT_EQ(entries.size(), 6u);
+    ASSERT_EQ(entries.size(), formats.size() + 1);
     EXPECT_EQ(entries[0].description, "所有支持格式");
-    EXPECT_EQ(entries[0].patterns,
-              (std::vector<std::string>{"*.mp4", "*.mov", "*.avi", "*.rmvb", "*.mkv"}));
-    EXPECT_EQ(entries[5].description, "MKV视频(*.mkv)");
-    EXPECT_EQ(entries[5].patterns, std::vector<std::string>{"*.mkv"});
+    std::vector<std::string> patterns;
+    for (const std::string& format : formats) patterns.push_back("*." + format);
+    EXPECT_EQ(entries[0].patterns, patterns);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        EXPECT_EQ(entries[i + 1].description, formatName(formats[i]));
+        EXPECT_EQ(entries[i + 1].patterns, std::vector<std::string>{patterns[i]});
+    }
 }
