@@ -9,11 +9,13 @@ extern "C" {
 }
 
 #include "media/decoder_open.h"
+#include "media/source_conditioning.h"
 #include "media/source_streams.h"
 #include "media/stream_rotation.h"
 #include "platform/executable_path.h"
 #include "player/filter_image.h"
 #include "player/video_layout.h"
+#include "player/yuv_decoding.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ void FFmpegHelper::resetState() {
     videoIndex = -1;
     audioIndex = -1;
     sampleAspect = AVRational{0, 1};
+    conditioning.clear();
     if (!mutex) mutex = SDL_CreateMutex();
 }
 
@@ -99,6 +102,7 @@ int FFmpegHelper::open(const std::string& path, SDL_Renderer* renderer) {
     totalFrames = 0;
     int result = openMedia(path, renderer);
     if (result == 0) {
+        startConditioningBuild();
         beginRun();
         if (!startReader()) result = openFailed;
     }
@@ -155,6 +159,8 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
     sourceFormat.sampleAspect = videoDecoder->sample_aspect_ratio;
     sampleAspect = av_guess_sample_aspect_ratio(formatContext, videoStream, nullptr);
 
+    conditioning = kalo::conditionSource(kalo::signalOf(*videoStream->codecpar)).filters;
+
     rotation = kalo::streamRotation(videoStream);
     portrait = kalo::isPortrait(videoStream->codecpar->width, videoStream->codecpar->height, rotation);
 
@@ -182,6 +188,7 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
 
     textureRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};
     if (renderer) {
+        const Bt709Decoding decoding(!conditioning.empty());
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING,
                                     sourceFormat.width, sourceFormat.height);
     }
@@ -223,6 +230,8 @@ void FFmpegHelper::release() {
     SDL_LockMutex(mutex);
     filters.clear();
     filtersBuilding.clear();
+    conditioningGraph.reset();
+    conditioning.clear();
     av_frame_unref(filteredFrame);
     ++pictureSerial;
     SDL_UnlockMutex(mutex);
@@ -264,6 +273,7 @@ int FFmpegHelper::reopenDecoders() {
 void FFmpegHelper::recreateTexture(SDL_Renderer* renderer) {
     SDL_LockMutex(mutex);
     if (texture) SDL_DestroyTexture(texture);
+    const Bt709Decoding decoding(!conditioning.empty());
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING,
                                 sourceFormat.width, sourceFormat.height);
     textureRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};

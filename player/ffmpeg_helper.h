@@ -116,8 +116,11 @@ public:
     bool waitForPicture(std::uint32_t limitMs);
 
     // --- Filter graphs (main thread) ----------------------------------------------------
-    // The filter-graph description of a filter index ("" when it has none).
+    // The filter-graph description of a filter index's look ("" when it has none).
     std::string filterDescription(int index) const;
+    // What the graph of a filter index runs: the source conditioning, then the look; ""
+    // when the index has no look.
+    std::string graphDescription(int index) const;
     // Builds the graph of `index` for the open file on the calling thread and stores it
     // (also when it failed). Returns 0 when ready, -1 otherwise.
     int buildFilter(int index);
@@ -130,6 +133,16 @@ public:
 
     // --- State --------------------------------------------------------------------------
     std::map<std::int32_t, std::shared_ptr<FilterImage>> filters;  // under `mutex`
+    // What the open source needs before it looks as the converter's output does (FFmpeg
+    // filter text from media/source_conditioning.h): deinterlacing, tone mapping, the
+    // BT.709 TV-range 8-bit signal. Empty for a source shown as decoded; then no graph runs
+    // unless a look is chosen, exactly as before conditioning existed. Set by open while
+    // no thread runs.
+    std::string conditioning;
+    // The conditioning alone, which pictures go through while no look is chosen (or the
+    // chosen one is not ready); built on "filter-thread" when the source is opened. Null
+    // until then, and for a source that needs no conditioning. Under `mutex`.
+    std::shared_ptr<FilterImage> conditioningGraph;
     std::atomic<std::int32_t> activeFilter{-1};
 
     AVFormatContext* formatContext = nullptr;
@@ -249,12 +262,29 @@ private:
     // Main thread: runs the current picture through the selected graph when the selection
     // changed or nothing filtered is shown yet (a paused picture, or the last one).
     void refilterCurrentPicture(const char* errorMessage);
-    std::shared_ptr<FilterImage> readyFilter(int index);
+    // The ready graph pictures pass through while `selection` is chosen: the look's (with
+    // the conditioning first), else the conditioning alone; null when there is none.
+    std::shared_ptr<FilterImage> readyFilter(int selection);
+    // Whether pictures shown under `selection` are the filtered ones (`filteredFrame` once
+    // it holds one).
+    bool showsFiltered(int selection) const { return selection >= 0 || !conditioning.empty(); }
+    // The format every graph of the open source gives: the texture's planar YUV 4:2:0
+    // after conditioning, the source's own otherwise.
+    AVPixelFormat graphOutputFormat() const;
+    // Starts the build of the conditioning graph of the file just opened (no thread runs).
+    void startConditioningBuild();
+    // Decoder thread: waits until the conditioning graph of a conditioned source has been
+    // built (or failed), so that its first picture is never shown unconditioned. False
+    // when a stop came first.
+    bool waitForConditioning();
     // Under `mutex`: the picture to upload, converted to YUV 4:2:0 of the texture's size
     // when it is not already that.
     AVFrame* uploadablePicture(AVFrame* picture);
     void storeFilter(int index, std::shared_ptr<FilterImage> image);
+    void storeConditioning(std::shared_ptr<FilterImage> image);
     void selectFilter(int index);
+    // Under `mutex`, on a change of selection: the filtered picture no longer stands for it.
+    void dropFilteredPicture();
     void startFilterBuild(int index);
     void reapFilterBuilds(bool waitForAll);
     static int filterThreadMain(void* build);
@@ -289,6 +319,7 @@ private:
     SDL_mutex* wakeMutex = nullptr;       // with `wakeCondition`: pause, resume and stop
     SDL_cond* wakeCondition = nullptr;
     std::set<int> filtersBuilding;        // under `mutex`
+    std::atomic<bool> conditioningBuilding{false};  // set by open, cleared by the build
     SDL_mutex* filterMutex = nullptr;     // one filter run at a time through the graphs
     // Changes with every filter selection: a picture filtered for an earlier selection is
     // not shown with the new one.

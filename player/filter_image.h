@@ -1,7 +1,8 @@
 #pragma once
 // One built filter graph of the preview: the shared single-input graph
-// (media/filter_graph.h) whose sink returns pictures in the source's own pixel format, so
-// the texture upload stays the same whichever look is selected.
+// (media/filter_graph.h) whose sink returns pictures in the format the texture upload
+// takes: the source's own pixel format for a source shown as decoded, planar YUV 4:2:0
+// after the source conditioning.
 #include <memory>
 #include <string>
 
@@ -11,22 +12,29 @@
 
 class FFmpegHelper::FilterImage {
 public:
-    // Builds the graph for pictures of `format`, its filters using up to `threads` threads
-    // (0: one per core). Failures print their message on standard output and give an image
-    // that is not `ready` (an empty description never builds).
-    static std::shared_ptr<FilterImage> build(const std::string& description,
-                                              const PictureFormat& format, int threads = 0);
+    // Builds the graph for pictures of `format`, giving pictures in `outputFormat`
+    // (AV_PIX_FMT_NONE: the format they come in), its filters using up to `threads`
+    // threads (0: one per core). Failures print their message on standard output and give
+    // an image that is not `ready` (an empty description never builds).
+    static std::shared_ptr<FilterImage> build(const std::string& description, const PictureFormat& format,
+                                              int threads = 0, AVPixelFormat outputFormat = AV_PIX_FMT_NONE);
 
     FilterImage() = default;
     FilterImage(const FilterImage&) = delete;
     FilterImage& operator=(const FilterImage&) = delete;
 
-    // Sends `picture` into the graph (the caller keeps its reference) and fetches one
-    // picture into `outFrame`. Returns the FFmpeg result: 0, AVERROR(EAGAIN) when the graph
-    // needs more input, another negative value on failure.
+    // Sends `picture` into the graph (the caller keeps its reference) and fetches that
+    // picture's filtered form into `outFrame`. Returns the FFmpeg result: 0,
+    // AVERROR(EAGAIN) when the graph needs more input, another negative value on failure.
     int filter(AVFrame* picture);
 
     kalo::FilterGraph graph;
     kalo::FramePtr outFrame;
     bool ready = false;
+
+private:
+    // Whether the graph gives a picture back only once the next one has come in (a
+    // deinterlacer looks at the following fields); the first picture decides.
+    enum class Delay { Unknown, None, OnePicture };
+    Delay delay = Delay::Unknown;
 };

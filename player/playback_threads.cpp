@@ -246,6 +246,10 @@ bool FFmpegHelper::passOver(AVFrame* decoded, AVFrame* passed) {
 // waits for the hand-over, never for a filter graph.
 bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
     if (beforePicturePublished) beforePicturePublished();
+    if (!waitForConditioning()) {
+        av_frame_unref(decoded);
+        return false;
+    }
     const int index = activeFilter;
     const std::uint64_t selection = filterSelection;
     const bool filtered = runFilter(decoded, index, scratch, "Filter frame error!\n");
@@ -263,7 +267,7 @@ bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
         av_frame_unref(filteredFrame);
         av_frame_move_ref(filteredFrame, scratch);
         refilter = false;
-    } else if (index >= 0) {
+    } else if (showsFiltered(index)) {
         // No filtered form for this picture (graph still building, or the selection moved
         // on): an older picture's filtered form must not stand in for it.
         av_frame_unref(filteredFrame);
@@ -272,7 +276,7 @@ bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
     ++pictureSerial;
     // Convert here rather than in the render step when the picture needs it, so that the
     // main thread only uploads.
-    const bool showFiltered = activeFilter >= 0 && filteredFrame->data[0];
+    const bool showFiltered = showsFiltered(activeFilter) && filteredFrame->data[0];
     uploadablePicture(showFiltered ? filteredFrame : frame);
     const std::int64_t stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
     // Position first, then the flags that announce the picture: whoever sees them sees the
@@ -287,6 +291,16 @@ bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
     SDL_CondBroadcast(pictureShown);
     SDL_UnlockMutex(mutex);
     return true;
+}
+
+// The build takes milliseconds and starts with the file's opening, before the first
+// packet is read: the wait is short, and a stop ends it.
+bool FFmpegHelper::waitForConditioning() {
+    auto stopping = [this] { return decoderState == ThreadState::StopRequested; };
+    while (conditioningBuilding && !stopping()) {
+        waitForWake(pausePollMs, [&] { return stopping() || !conditioningBuilding; });
+    }
+    return !stopping();
 }
 
 void FFmpegHelper::markEnded() {

@@ -1,4 +1,10 @@
-// Filter selection and the "filter-thread" that builds one graph per filter index.
+// Filter selection and the "filter-thread" that builds one graph per filter index, and
+// the graph of the source conditioning alone.
+//
+// A conditioned source (an HDR, BT.601, full-range, 10-bit or interlaced one) runs every
+// picture it shows through the conditioning first, as the converter does, so the preview
+// shows the colours the conversion will have; a look is applied after it, in the same
+// graph. A source that needs no conditioning keeps the graphs of its looks alone.
 //
 // A build thread gets everything it needs (description, picture format) when it starts and
 // touches the engine only to store its result under `mutex`; release waits for running
@@ -19,8 +25,10 @@ extern "C" {
 struct FFmpegHelper::FilterBuild {
     FFmpegHelper* engine = nullptr;
     int index = 0;
+    bool conditioningAlone = false;  // the graph pictures pass through without a look
     std::string description;
     PictureFormat format;
+    AVPixelFormat outputFormat = AV_PIX_FMT_NONE;
     int threads = 0;
     SDL_Thread* thread = nullptr;
     std::atomic<bool> done{false};
@@ -37,9 +45,19 @@ std::string FFmpegHelper::filterDescription(int index) const {
     return previewLookGraph(index);
 }
 
+std::string FFmpegHelper::graphDescription(int index) const {
+    const std::string look = index > 0 ? filterDescription(index) : std::string();
+    if (look.empty() || conditioning.empty()) return look;
+    return conditioning + "," + look;
+}
+
+AVPixelFormat FFmpegHelper::graphOutputFormat() const {
+    return conditioning.empty() ? sourceFormat.pixelFormat : AV_PIX_FMT_YUV420P;
+}
+
 int FFmpegHelper::buildFilter(int index) {
     std::shared_ptr<FilterImage> image =
-        FilterImage::build(filterDescription(index), sourceFormat, codecThreads);
+        FilterImage::build(graphDescription(index), sourceFormat, codecThreads, graphOutputFormat());
     const bool ready = image->ready;
     storeFilter(index, std::move(image));
     return ready ? 0 : -1;
@@ -53,12 +71,26 @@ void FFmpegHelper::storeFilter(int index, std::shared_ptr<FilterImage> image) {
     SDL_UnlockMutex(mutex);
 }
 
+// The decoder waits for this graph before it shows the first picture; nothing shown needs
+// filtering again.
+void FFmpegHelper::storeConditioning(std::shared_ptr<FilterImage> image) {
+    SDL_LockMutex(mutex);
+    conditioningGraph = std::move(image);
+    conditioningBuilding = false;
+    SDL_UnlockMutex(mutex);
+    wakeThreads();
+}
+
 int FFmpegHelper::filterThreadMain(void* data) {
     auto* build = static_cast<FilterBuild*>(data);
     std::shared_ptr<FilterImage> image =
-        FilterImage::build(build->description, build->format, build->threads);
+        FilterImage::build(build->description, build->format, build->threads, build->outputFormat);
     const bool ready = image->ready;
-    build->engine->storeFilter(build->index, std::move(image));
+    if (build->conditioningAlone) {
+        build->engine->storeConditioning(std::move(image));
+    } else {
+        build->engine->storeFilter(build->index, std::move(image));
+    }
     if (!ready) {
         std::fputs("Filter failed to init!\n", stdout);
         std::fflush(stdout);
@@ -71,14 +103,33 @@ void FFmpegHelper::startFilterBuild(int index) {
     auto build = std::make_shared<FilterBuild>();
     build->engine = this;
     build->index = index;
-    build->description = filterDescription(index);
+    build->description = graphDescription(index);
     build->format = sourceFormat;
+    build->outputFormat = graphOutputFormat();
     build->threads = codecThreads;
     build->thread = SDL_CreateThread(filterThreadMain, "filter-thread", build.get());
     if (!build->thread) {
         SDL_LockMutex(mutex);
         filtersBuilding.erase(index);
         SDL_UnlockMutex(mutex);
+        return;
+    }
+    filterBuilds.push_back(std::move(build));
+}
+
+void FFmpegHelper::startConditioningBuild() {
+    if (conditioning.empty()) return;
+    auto build = std::make_shared<FilterBuild>();
+    build->engine = this;
+    build->conditioningAlone = true;
+    build->description = conditioning;
+    build->format = sourceFormat;
+    build->outputFormat = graphOutputFormat();
+    build->threads = codecThreads;
+    conditioningBuilding = true;
+    build->thread = SDL_CreateThread(filterThreadMain, "filter-thread", build.get());
+    if (!build->thread) {
+        conditioningBuilding = false;  // shown as decoded
         return;
     }
     filterBuilds.push_back(std::move(build));
@@ -103,8 +154,7 @@ void FFmpegHelper::selectFilter(int index) {
     refilter = true;
     bool startBuild = false;
     SDL_LockMutex(mutex);
-    av_frame_unref(filteredFrame);
-    ++pictureSerial;
+    dropFilteredPicture();
     if (opened && index > 0 && filters.count(index) == 0 && filtersBuilding.count(index) == 0) {
         filtersBuilding.insert(index);
         startBuild = true;
@@ -112,6 +162,14 @@ void FFmpegHelper::selectFilter(int index) {
     SDL_UnlockMutex(mutex);
     reapFilterBuilds(false);
     if (startBuild) startFilterBuild(index);
+}
+
+// A conditioned source keeps showing its last filtered picture until the new selection's
+// comes (at once when paused, with the next picture while playing): the decoded picture in
+// between would flash the source's raw colours (washed-out HDR, combed fields).
+void FFmpegHelper::dropFilteredPicture() {
+    if (conditioning.empty()) av_frame_unref(filteredFrame);
+    ++pictureSerial;
 }
 
 void FFmpegHelper::setFilter(std::uint8_t index) { selectFilter(index); }
@@ -126,24 +184,26 @@ void FFmpegHelper::toggleFilter(int index) {
     activeFilter = -1;
     refilter = true;
     SDL_LockMutex(mutex);
-    av_frame_unref(filteredFrame);
-    ++pictureSerial;
+    dropFilteredPicture();
     SDL_UnlockMutex(mutex);
     if (filterChoiceCallback) filterChoiceCallback(-1);
 }
 
-std::shared_ptr<FFmpegHelper::FilterImage> FFmpegHelper::readyFilter(int index) {
+// A look still building, or one that failed, leaves the pictures conditioned: a source
+// never shows colours other than its conversion's for lack of a look.
+std::shared_ptr<FFmpegHelper::FilterImage> FFmpegHelper::readyFilter(int selection) {
     SDL_LockMutex(mutex);
-    const auto found = filters.find(index);
-    std::shared_ptr<FilterImage> image =
-        found != filters.end() && found->second->ready ? found->second : nullptr;
+    std::shared_ptr<FilterImage> image;
+    const auto found = filters.find(selection);
+    if (found != filters.end() && found->second->ready) image = found->second;
+    if (!image && conditioningGraph && conditioningGraph->ready) image = conditioningGraph;
     SDL_UnlockMutex(mutex);
     return image;
 }
 
 bool FFmpegHelper::runFilter(AVFrame* source, int index, AVFrame* out, const char* errorMessage) {
     av_frame_unref(out);
-    if (index < 0 || !source || !source->data[0]) return false;
+    if (!showsFiltered(index) || !source || !source->data[0]) return false;
     // Held by this reference, the graph outlives a release that empties `filters`.
     const std::shared_ptr<FilterImage> image = readyFilter(index);
     if (!image) return false;
@@ -162,7 +222,7 @@ bool FFmpegHelper::runFilter(AVFrame* source, int index, AVFrame* out, const cha
 void FFmpegHelper::refilterCurrentPicture(const char* errorMessage) {
     const int index = activeFilter;
     SDL_LockMutex(mutex);
-    const bool wanted = index >= 0 && frame && frame->data[0] && (refilter || !filteredFrame->data[0]);
+    const bool wanted = showsFiltered(index) && frame && frame->data[0] && (refilter || !filteredFrame->data[0]);
     const std::uint64_t serial = pictureSerial;
     const std::uint64_t selection = filterSelection;
     av_frame_unref(refilterSource);

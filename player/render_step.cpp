@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "player/ffmpeg_helper.h"
+#include "player/yuv_decoding.h"
 
 namespace {
 
@@ -30,13 +31,14 @@ void FFmpegHelper::renderFrame(SDL_Renderer** renderer, SDL_Rect*, SDL_Texture*)
     // A new look on a picture that will not be decoded again (paused, or the end) is
     // applied here; while the decoder plays, its next picture comes filtered within a frame.
     const bool decoderPlaying = !paused && !ended && decoderState == ThreadState::Running;
-    if (activeFilter >= 0 && !decoderPlaying) refilterCurrentPicture("error of create filter image\n");
+    if (showsFiltered(activeFilter) && !decoderPlaying) refilterCurrentPicture("error of create filter image\n");
 
     SDL_LockMutex(mutex);
     AVFrame* picture = frame;
-    if (activeFilter >= 0 && filteredFrame->data[0]) picture = filteredFrame;
+    if (showsFiltered(activeFilter) && filteredFrame->data[0]) picture = filteredFrame;
     AVFrame* upload = uploadablePicture(picture);
     if (upload && texture) {
+        const Bt709Decoding decoding(!conditioning.empty(), *renderer);
         SDL_UpdateYUVTexture(texture, &textureRect, upload->data[0], upload->linesize[0],
                              upload->data[1], upload->linesize[1], upload->data[2],
                              upload->linesize[2]);

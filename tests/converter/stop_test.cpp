@@ -215,19 +215,21 @@ TEST(Stop, ThirdRequestExitsAtOnce) {
 
 // Once the whole input was read, a stop lets the last pictures through if they need no more
 // than a moment: the file has every frame and the exit code says the job completed. When
-// far more is still queued (1080p pictures through depth and libx264), waiting for them
-// would hold the stop for seconds, so the stop takes effect as it does mid-run.
+// far more is still queued (1080p pictures held back by libx264's look-ahead at preset
+// medium), waiting for them would hold the stop for seconds, so the stop takes effect as it
+// does mid-run.
 TEST(Stop, RequestAfterTheInputWasRead) {
     struct Case {
         const char* name;
         const char* sourceSize;
         const char* outputSize;
         double seconds;
+        const char* preset;  // medium holds 40 pictures back to look ahead
         bool completes;
     };
     const std::vector<Case> cases = {
-        {"a few small pictures left: completed", "320x180", "320:180", 2.0, true},
-        {"many 1080p pictures left: stopped", "1920x1080", "1920:1080", 3.0, false},
+        {"a few small pictures left: completed", "320x180", "320:180", 2.0, "medium", true},
+        {"many 1080p pictures left: stopped", "1920x1080", "1920:1080", 3.0, "medium", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +239,7 @@ TEST(Stop, RequestAfterTheInputWasRead) {
         const auto output = work / "out.mp4";
         std::vector<std::string> command = applicationCommand(source, output, "", c.outputSize);
         command.insert(command.begin() + 1, {"-loglevel", "verbose"});
+        if (*c.preset) command.insert(command.end() - 2, {"-preset", c.preset});
         ChildProcess child(command, work.path());
         ASSERT_TRUE(waitForText(child, "The input was read to its end", std::chrono::seconds(120)))
             << child.errorSoFar();

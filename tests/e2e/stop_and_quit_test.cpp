@@ -2,6 +2,7 @@
 // is stopped, and stopping asks first and leaves the part already written as a playable file.
 #include <thread>
 
+#include "clip_factory.h"
 #include "e2e_fixture.h"
 
 namespace kalo::e2e {
@@ -14,9 +15,14 @@ protected:
     // A clip long enough to be still converting whatever the test does meanwhile; the job
     // is started through the save dialog and has written its first frames.
     void startLongJob() {
-        // Long enough that the stop lands mid-job however fast the converter runs: the job
-        // ends at the stop, so the length costs only the clip's making.
-        source = makeClip("long clip.mp4", 150.0);
+        // An hour: the stop lands mid-job however fast the converter runs (it converts a
+        // clip of this size at several times its speed). The hour is a short clip's packets
+        // repeated, so making it costs seconds; the job ends at the stop.
+        const fs::path piece = makeClip("piece.mp4", 4.0);
+        source = root / "long clip.mp4";
+        ASSERT_TRUE(test::runFfmpeg({"-stream_loop", "899", "-i", piece.u8string(), "-c", "copy", "-movflags",
+                                     "+faststart", source.u8string()},
+                                    root));
         ASSERT_TRUE(startApp());
         ASSERT_TRUE(openSourceByButton(source));
         ASSERT_TRUE(restPointer());
@@ -103,8 +109,7 @@ TEST_F(StopAndQuit, StopAsksFirstAndLeavesAPlayablePartialFile) {
 
     int frames = 0;
     ASSERT_TRUE(decodesCleanly(output, root, &frames));
-    int sourceFrames = 0;
-    ASSERT_TRUE(decodesCleanly(source, root, &sourceFrames));
+    const int sourceFrames = 900 * 4 * 25;  // the piece's 4 s at 25 pictures a second, 900 times
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, sourceFrames) << "the whole clip was converted: the stop came too late to prove anything";
     ASSERT_TRUE(quitWithEscape());

@@ -80,6 +80,18 @@ double meanOfPlane(FFmpegHelper& engine, int plane, bool filtered) {
     });
 }
 
+std::vector<std::uint8_t> lumaOf(FFmpegHelper& engine, bool filtered) {
+    return withPicture(engine, filtered, [](const AVFrame* picture) {
+        std::vector<std::uint8_t> luma;
+        if (!picture) return luma;
+        for (int y = 0; y < picture->height; ++y) {
+            const std::uint8_t* row = picture->data[0] + y * picture->linesize[0];
+            luma.insert(luma.end(), row, row + picture->width);
+        }
+        return luma;
+    });
+}
+
 int pictureFormat(FFmpegHelper& engine, bool filtered) {
     return withPicture(engine, filtered,
                        [](const AVFrame* picture) { return picture ? picture->format : -1; });

@@ -3,8 +3,10 @@
 // until something holds, and reading a picture's values.
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "player/ffmpeg_helper.h"
 #include "software_canvas.h"
@@ -29,6 +31,10 @@ int picturesPacedSince(Uint32 since, double fps);
 // The mean of plane `plane` of the engine's current picture (`frame`, or `filteredFrame`
 // when `filtered`), read under the engine's mutex; -1 when there is no picture.
 double meanOfPlane(FFmpegHelper& engine, int plane, bool filtered = false);
+
+// The luma plane of the engine's current (or filtered) 8-bit picture, row after row without
+// padding; empty when there is no picture.
+std::vector<std::uint8_t> lumaOf(FFmpegHelper& engine, bool filtered = false);
 
 // The pixel format of the engine's current (or filtered) picture; -1 when none.
 int pictureFormat(FFmpegHelper& engine, bool filtered = false);

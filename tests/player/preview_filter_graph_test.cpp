@@ -1,7 +1,10 @@
 // Filter graphs of the preview: selection, building once on "filter-thread", failures,
-// the sharpening graphs, and a colour look-up table on YUV pictures.
+// the sharpening graphs, a colour look-up table on YUV pictures, and the source
+// conditioning the converter also applies.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +20,7 @@ extern "C" {
 #include "platform/text_encoding.h"
 #include "player/ffmpeg_helper.h"
 #include "player/filter_image.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -115,15 +119,16 @@ TEST_F(FilterGraph, ColourTableOnAPausedYuvPictureStaysYuv) {
     EXPECT_EQ(offered, std::vector<int>{-1});
 }
 
-TEST_F(FilterGraph, DecodedPicturesOfAnotherFormatComeBackInThatFormat) {
+TEST_F(FilterGraph, AConditionedSourceComesBackInTheTexturesFormat) {
     engine.programPath = programIn("plain", {"Moon.cube"});
-    openPaused("white444.mp4");
+    openPaused("white444.mp4");  // 4:4:4: conditioned to 8-bit 4:2:0 BT.709 first
+    ASSERT_FALSE(engine.conditioning.empty());
     engine.setFilter(3);
     engine.waitForFilterBuilds();
     render();
     render();
-    EXPECT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV444P);
-    EXPECT_LT(canvas.pixel(100, 100).g, 30);  // converted for the texture after filtering
+    EXPECT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV420P);
+    EXPECT_LT(canvas.pixel(100, 100).g, 30);
 }
 
 TEST_F(FilterGraph, SelectingTheSameEntryTwiceBuildsOnce) {
@@ -139,7 +144,7 @@ TEST_F(FilterGraph, SelectingTheSameEntryTwiceBuildsOnce) {
     EXPECT_EQ(countOf(printed, "Filter failed to init!\n"), 1) << printed;
 }
 
-TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesUnfiltered) {
+TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesWithoutTheLook) {
     engine.programPath = programIn("empty", {});
     openPaused("white.mp4");
     CaptureStdout();
@@ -153,7 +158,8 @@ TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesUnfiltered) {
 
     render();
     EXPECT_GT(canvas.pixel(100, 100).g, 230);
-    EXPECT_LT(enginetest::meanOfPlane(engine, 0, true), 0) << "nothing was filtered";
+    // The clip is conditioned (untagged SD): its pictures still go through that alone.
+    EXPECT_GT(enginetest::meanOfPlane(engine, 0, true), 200) << "the look was applied";
 }
 
 TEST_F(FilterGraph, SharpeningGraphsBuildAndKeepTheFormat) {
@@ -198,6 +204,98 @@ TEST_F(FilterGraph, ProgramFoldersWithAwkwardNamesStillBuild) {
         openPaused("white.mp4");
         EXPECT_EQ(engine.buildFilter(1), 0) << engine.filterDescription(1);
         engine.release();
+    }
+}
+
+double meanOf(const std::vector<std::uint8_t>& samples) {
+    double sum = 0;
+    for (std::uint8_t sample : samples) sum += sample;
+    return sum / static_cast<double>(samples.size());
+}
+
+double psnrOf(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squares += (a[i] - b[i]) * (a[i] - b[i]);
+    const double mse = squares / static_cast<double>(a.size());
+    return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+}
+
+// Opens `path` paused and waits for its first picture.
+void openPausedAt(FFmpegHelper& engine, SoftwareCanvas& canvas, const std::string& path) {
+    ASSERT_EQ(engine.open(path, canvas.renderer), 0);
+    engine.paused = true;
+    ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
+    engine.waitForFilterBuilds();
+    engine.renderFrame(&canvas.renderer, nullptr, nullptr);
+}
+
+// An HDR10 clip made from an SDR BT.709 one: the preview shows it as that SDR picture,
+// as the conversion will. The reference stays below 80 % of white, where the tone curve
+// keeps SDR as it is, so what remains is the round trip's rounding and the encoder's loss.
+TEST(SourceConditioning, HdrSourceShowsItsSdrColoursAndAnOrdinaryOneBuildsNoGraph) {
+    kalo::test::ScratchFolder work;
+    const std::string reference = (work / "reference.mp4").string();
+    const std::string hdr = (work / "hdr10.mp4").string();
+    ASSERT_TRUE(kalo::test::runFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25,colorlevels=romax=0.8:gomax=0.8:bomax=0.8",
+         "-frames:v", "5", "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace",
+         "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-c:v", "libx264", "-qp", "0", reference},
+        work.path()));
+    ASSERT_TRUE(kalo::test::runFfmpeg(
+        {"-i", reference, "-vf",
+         "zscale=min=709:pin=709:tin=709:rin=tv:t=smpte2084:p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le",
+         "-c:v", "libx265", "-x265-params", "log-level=error:colorprim=bt2020:colormatrix=bt2020nc:transfer=smpte2084",
+         hdr},
+        work.path()));
+    SoftwareCanvas canvas{200, 200};
+
+    // 8-bit 4:2:0 BT.709: shown as decoded, through no graph at all.
+    FFmpegHelper ordinary;
+    openPausedAt(ordinary, canvas, reference);
+    EXPECT_EQ(ordinary.conditioning, "");
+    EXPECT_EQ(ordinary.conditioningGraph, nullptr);
+    EXPECT_TRUE(ordinary.filters.empty());
+    EXPECT_LT(enginetest::meanOfPlane(ordinary, 0, true), 0) << "a filtered picture was made";
+    const std::vector<std::uint8_t> expected = enginetest::lumaOf(ordinary);
+    ASSERT_EQ(expected.size(), 320u * 180u);
+
+    FFmpegHelper engine;
+    openPausedAt(engine, canvas, hdr);
+    EXPECT_NE(engine.conditioning.find("tonemap"), std::string::npos) << engine.conditioning;
+    ASSERT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV420P);
+    const std::vector<std::uint8_t> shown = enginetest::lumaOf(engine, true);
+    ASSERT_EQ(shown.size(), expected.size());
+    const double psnr = psnrOf(shown, expected);
+    std::printf("HDR10 preview against its SDR reference: mean luma %.1f (reference %.1f), PSNR %.1f dB\n",
+                meanOf(shown), meanOf(expected), psnr);
+    EXPECT_NEAR(meanOf(shown), meanOf(expected), 4.0);
+    EXPECT_GE(psnr, 25.0);
+}
+
+// A graph that deinterlaces gives each picture back only with the next one: the paused
+// first picture and the first after a seek must still be their own, never the one before.
+TEST(SourceConditioning, InterlacedSourceShowsItsOwnPictureWhenPausedAndAfterASeek) {
+    kalo::test::ScratchFolder work;
+    const std::string fields = (work / "fields.mp4").string();
+    // Flat pictures whose luma says their number (16 + 2n), coded as top-field-first fields.
+    ASSERT_TRUE(kalo::test::runFfmpeg(
+        {"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128", "-frames:v",
+         "100", "-c:v", "libx264", "-flags", "+ildct", "-field_order", "tt", "-g", "30", "-qp", "0", fields},
+        work.path()));
+    SoftwareCanvas canvas{64, 64};
+    FFmpegHelper engine;
+    openPausedAt(engine, canvas, fields);
+    ASSERT_NE(engine.conditioning.find("bwdif"), std::string::npos) << engine.conditioning;
+    EXPECT_NEAR(enginetest::meanOfPlane(engine, 0, true), 16.0, 1.0);
+
+    for (float fraction : {0.6f, 0.3f}) {
+        SCOPED_TRACE(fraction);
+        engine.seek(fraction);
+        engine.syncPosition();
+        ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
+        const double decoded = enginetest::meanOfPlane(engine, 0);
+        EXPECT_GT(decoded, 16.0 + 2 * 20);  // somewhere else than the start
+        EXPECT_NEAR(enginetest::meanOfPlane(engine, 0, true), decoded, 1.0);
     }
 }
 
