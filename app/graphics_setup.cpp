@@ -49,7 +49,9 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
     kalo::platform::setConsoleWindowVisible(false);
 
     std::vector<std::string> drivers;
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) drivers.emplace_back(SDL_GetAudioDriver(i));
+    const int driverCount = SDL_GetNumAudioDrivers();
+    drivers.reserve(static_cast<std::size_t>(std::max(driverCount, 0)));
+    for (int i = 0; i < driverCount; ++i) drivers.emplace_back(SDL_GetAudioDriver(i));
     if (const auto driver = chooseAudioDriver(drivers)) {
         SDL_setenv("SDL_AUDIODRIVER", driver->c_str(), 1);
     }

@@ -43,7 +43,7 @@ UserSetting::UserSetting(const std::filesystem::path& folder) {
 
 UserSetting::~UserSetting() { save(); }
 
-int UserSetting::getOption(std::string section, int kind) {
+int UserSetting::getOption(const std::string& section, int kind) {
     try {
         return document[section][optionKey(kind)].get<int>();
     } catch (const std::exception& error) {
@@ -52,7 +52,7 @@ int UserSetting::getOption(std::string section, int kind) {
     return 0;
 }
 
-void UserSetting::setOption(std::string section, int kind, int value) {
+void UserSetting::setOption(const std::string& section, int kind, int value) {
     try {
         document[section][optionKey(kind)] = value;
     } catch (const std::exception& error) {

@@ -20,8 +20,8 @@ public:
     UserSetting& operator=(const UserSetting&) = delete;
 
     // kind 0 filter, 1 3D mode, 2 output; other kinds use the empty key.
-    int getOption(std::string section, int kind);
-    void setOption(std::string section, int kind, int value);
+    int getOption(const std::string& section, int kind);
+    void setOption(const std::string& section, int kind, int value);
     // Writes the whole document compactly. The file is replaced atomically: a temporary
     // file beside it is written, flushed and renamed, so a kill never leaves it half written.
     void save();

@@ -68,7 +68,7 @@ struct SourceInput::Shared {
     std::int64_t fileSize = -1;  // found by the opening call
 };
 
-void SourceInput::work(std::shared_ptr<Shared> shared, std::string utf8Path) {
+void SourceInput::work(std::shared_ptr<Shared> shared, const std::string& utf8Path) {
     std::vector<char> fileBuffer(fileBufferSize);
     std::filebuf file;
     file.pubsetbuf(fileBuffer.data(), static_cast<std::streamsize>(fileBuffer.size()));

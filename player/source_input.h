@@ -52,7 +52,7 @@ private:
     SourceInput(std::shared_ptr<Shared> shared, AVIOInterruptCB interrupt, std::uint32_t patienceMs);
     // The worker: opens the file (call 1), then reads for one call after another until the
     // caller's side is gone.
-    static void work(std::shared_ptr<Shared> shared, std::string utf8Path);
+    static void work(std::shared_ptr<Shared> shared, const std::string& utf8Path);
     // Asks the worker to read `size` bytes from `offset` into `into` and waits for it.
     int call(std::int64_t offset, int size, std::uint8_t* into);
     // Waits for the answer to call `id`: bytes read (copied into `into`), 0 for the opening,

@@ -129,7 +129,7 @@ void MainScene::init() {
         player->setManager(manager);
         manager->addScene(player);
         widgets->preview->onOpen = [weakManager = std::weak_ptr<SceneManager>(manager)](
-                                             std::string sceneName, glm::ivec2 windowSize) {
+                                             const std::string& sceneName, glm::ivec2 windowSize) {
             if (auto sceneManager = weakManager.lock()) sceneManager->openWindow(sceneName, windowSize);
         };
     }

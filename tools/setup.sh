@@ -15,6 +15,8 @@ PACKAGES=(
   libgl1-mesa-dri mesa-utils
   # fuzzing: clang with libFuzzer
   clang libclang-rt-14-dev
+  # format and lint (tools/lint.sh)
+  clang-format clang-tidy
   # run-time assets and their generators
   fonts-noto-cjk fonts-noto-cjk-extra fontforge python3-fonttools python3-numpy python3-pil
   # dialogs on Linux desktops

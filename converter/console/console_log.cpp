@@ -50,7 +50,7 @@ void onLibraryMessage(void* context, int level, const char* format, va_list argu
     if (text.empty()) return;
     if (captured) {
         // Keep what the library said without its "[name @ address]" prefixes.
-        for (size_t close = text.find("] "); text.rfind("[", 0) == 0 && close != std::string::npos;
+        for (size_t close = text.find("] "); text.rfind('[', 0) == 0 && close != std::string::npos;
              close = text.find("] "))
             text.erase(0, close + 2);
         activeCapture->record(text);

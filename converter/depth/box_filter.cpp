@@ -51,7 +51,7 @@ void BoxFilter::mean(const FloatPlane& in, int radius, FloatPlane& out) {
     if (out.width != w || out.height != h) out.resize(w, h);
     if (w == 0 || h == 0) return;
     // Column sums live in the middle of a row padded with `radius` zeros on both sides.
-    columnSums_.assign(static_cast<std::size_t>(w + 2 * radius), 0.0f);
+    columnSums_.assign(static_cast<std::size_t>(w) + 2 * static_cast<std::size_t>(radius), 0.0f);
     float* sums = columnSums_.data() + radius;
     for (int y = 0; y <= std::min(radius, h - 1); ++y) addRow(w, in.row(y), sums);
     // Windows are cut at the borders: 1 / (columns in the window) per x.

@@ -11,6 +11,8 @@
 // The screen plane (zero parallax) lies at depth kScreenPlaneDepth: two thirds of the
 // range lies behind the screen, one third in front of it. Letterbox and pillarbox bars are
 // given this depth so that they stay on the screen.
+#include <cmath>
+
 namespace kalo::depth {
 
 constexpr int kMinStrength = 0;
@@ -23,7 +25,7 @@ constexpr int kScreenPlaneDepth = 170;
 inline int viewShiftPerDepthStep(int strength, int width) {
     // d(depth) = strength/1000 * width * (depth - screen) / 255, halved per view.
     const double pixelsPerStep = strength / 1000.0 * width / 255.0 / 2.0;
-    return static_cast<int>(pixelsPerStep * 256.0 + 0.5);
+    return static_cast<int>(std::lround(pixelsPerStep * 256.0));
 }
 
 }  // namespace kalo::depth

@@ -41,7 +41,7 @@ void ViewMaps::reset(int columns, const std::array<std::int32_t, 256>& leftShift
     for (std::int32_t s : leftShift) widest = std::max(widest, std::abs(s));
     reach_ = widest / kSubColumns + 1;
     const double step = std::abs(static_cast<double>(leftShift[255] - leftShift[0])) / 255.0;
-    tolerance_ = step > 0 ? static_cast<int>(kSubColumns / 4 / step) : 255;
+    tolerance_ = step > 0 ? static_cast<int>(kSubColumns / 4.0 / step) : 255;
     const int chromaColumns = columns / 2;
     for (int view = 0; view < 2; ++view) {
         maps_[static_cast<std::size_t>(view)].assign(static_cast<std::size_t>(columns), 0);
