@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     std::printf("  estimate (depth map %dx%d)  %7.2f\n", map.width, map.height, estimateTime * perPicture);
     std::printf("  synthesize (side by side)   %7.2f\n", synthesizeTime * perPicture);
     std::printf("  estimate + synthesize       %7.2f\n", (estimateTime + synthesizeTime) * perPicture);
-    std::printf("  render depth map            %7.2f\n", renderTime * 1000.0 / static_cast<double>((pictures + 7) / 8));  // every 8th picture
+    const int rendered = (pictures + 7) / 8;  // the map is drawn for every 8th picture
+    std::printf("  render depth map            %7.2f\n", renderTime * 1000.0 / rendered);
     return 0;
 }
