@@ -228,7 +228,9 @@ TEST(Stop, RequestAfterTheInputWasRead) {
         bool completes;
     };
     const std::vector<Case> cases = {
-        {"a few small pictures left: completed", "320x180", "320:180", 2.0, "medium", true},
+        // The default effort holds no pictures back: a few are left, also in the slower
+        // sanitized build (medium's 40 held back would need 0.33 s there).
+        {"a few small pictures left: completed", "320x180", "320:180", 2.0, "", true},
         {"many 1080p pictures left: stopped", "1920x1080", "1920:1080", 3.0, "medium", false},
     };
     for (const Case& c : cases) {
