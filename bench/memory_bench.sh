@@ -42,6 +42,6 @@ printf '%s\n' "${samples[@]}" | awk -v total="$elapsed" '
     for (i = 1; i <= NR; ++i) if (t[i] >= 60) { first = r[i]; break }
     last = r[NR]
     printf "memory_bench: %d samples over %d s; peak %d kB; after the first minute %d kB, at the end %d kB: growth %.1f %% (goal at most 5 %%)\n",
-           NR, total, peak, first, last, first > 0 ? 100 * (last - first) / first : 0
+           NR, total, peak, first, last, (first > 0 ? 100 * (last - first) / first : 0)
   }'
 tail -c 300 "$work/err.txt" | tr '\r' '\n' | tail -n 2
