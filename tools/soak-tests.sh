@@ -26,7 +26,12 @@ groups=(${KALO_SOAK_GROUPS:-end-to-end stop seek thumbnail preview})
 
 # Other work on every core: the same priority as the tests, so the scheduler shares fairly.
 load_pids=()
-stop_load() { [ "${#load_pids[@]}" -gt 0 ] && kill "${load_pids[@]}" 2>/dev/null; wait 2>/dev/null || true; }
+# Called again by the exit trap: a second call finds nothing to stop and must not fail.
+stop_load() {
+  if [ "${#load_pids[@]}" -gt 0 ]; then kill "${load_pids[@]}" 2>/dev/null || true; fi
+  load_pids=()
+  wait 2>/dev/null || true
+}
 trap stop_load EXIT
 for _ in $(seq "$(nproc)"); do
   sh -c 'while :; do :; done' &
