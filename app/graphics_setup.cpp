@@ -27,10 +27,18 @@ std::string rendererReport(const SDL_RendererInfo& info) {
     std::ostringstream out;
     out << "Renderer dirver: " << (info.name ? info.name : "") << "\n";
     out << "Renderer Mode: ";
-    if (info.flags & SDL_RENDERER_SOFTWARE) out << "SOFTWARE" << ", ";
-    if (info.flags & SDL_RENDERER_ACCELERATED) out << "ACCELERATED" << ", ";
-    if (info.flags & SDL_RENDERER_PRESENTVSYNC) out << "PRESENTVSYNC" << ", ";
-    if (info.flags & SDL_RENDERER_TARGETTEXTURE) out << "TARGETTEXTURE" << "\n";
+    if (info.flags & SDL_RENDERER_SOFTWARE)
+        out << "SOFTWARE"
+            << ", ";
+    if (info.flags & SDL_RENDERER_ACCELERATED)
+        out << "ACCELERATED"
+            << ", ";
+    if (info.flags & SDL_RENDERER_PRESENTVSYNC)
+        out << "PRESENTVSYNC"
+            << ", ";
+    if (info.flags & SDL_RENDERER_TARGETTEXTURE)
+        out << "TARGETTEXTURE"
+            << "\n";
     for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
         out << SDL_GetPixelFormatName(info.texture_formats[i]);
         out << (i + 1 < info.num_texture_formats ? ", " : "\n");
@@ -40,12 +48,10 @@ std::string rendererReport(const SDL_RendererInfo& info) {
 
 void startAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO)) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
 }
 
-int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
-                 const std::function<void()>& whileWindowIsMade) {
+int initGraphics(SDL_Window** window, SDL_Surface** windowSurface, const std::function<void()>& whileWindowIsMade) {
     kalo::platform::setConsoleWindowVisible(false);
 
     std::vector<std::string> drivers;
@@ -68,8 +74,7 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
     }
 
     if (!(IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG)) {
-        std::cout << "SDL_image could not initialize! SDL_image Error: " << SDL_GetError()
-                  << std::endl;
+        std::cout << "SDL_image could not initialize! SDL_image Error: " << SDL_GetError() << std::endl;
         return -1;
     }
     if (whileWindowIsMade) whileWindowIsMade();
@@ -81,8 +86,8 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
     // Hidden until its renderer is made: an OpenGL renderer recreates the window it is made
     // for, and the renderer choice may drop it again, so a window shown now would appear,
     // vanish and come back as another window.
-    *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               width, height, SDL_WINDOW_HIDDEN);
+    *window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                               SDL_WINDOW_HIDDEN);
     if (!*window) {
         std::cout << "Window could not be created! SDL Error: " << SDL_GetError() << std::endl;
         return -1;
@@ -97,8 +102,7 @@ int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
 
     *windowSurface = SDL_GetWindowSurface(*window);
     if (*windowSurface) {
-        std::cout << "Name of screen format: "
-                  << SDL_GetPixelFormatName((*windowSurface)->format->format) << std::endl;
+        std::cout << "Name of screen format: " << SDL_GetPixelFormatName((*windowSurface)->format->format) << std::endl;
     }
 
     SDL_RendererInfo info;

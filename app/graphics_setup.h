@@ -19,8 +19,7 @@ std::string rendererReport(const SDL_RendererInfo& info);
 // `whileWindowIsMade` runs once the font and image libraries are up, just before the window
 // and its renderer are made (the longest step of the start): work started there on another
 // thread overlaps it. Returns 0, or -1 after printing why.
-int initGraphics(SDL_Window** window, SDL_Surface** windowSurface,
-                 const std::function<void()>& whileWindowIsMade = {});
+int initGraphics(SDL_Window** window, SDL_Surface** windowSurface, const std::function<void()>& whileWindowIsMade = {});
 // Starts SDL's sound subsystem, once; left out of initGraphics so it does not delay the
 // first frame. A machine without sound only prints a line.
 void startAudio();

@@ -63,9 +63,7 @@ int main(int argc, char* argv[]) {
     SDL_Surface* windowSurface = nullptr;
     // The screen's fonts and pictures are opened on a worker while the window is made.
     std::unique_ptr<kalo::AssetPreload> preload;
-    const auto startPreload = [&preload] {
-        preload = std::make_unique<kalo::AssetPreload>(mainScreenAssets());
-    };
+    const auto startPreload = [&preload] { preload = std::make_unique<kalo::AssetPreload>(mainScreenAssets()); };
     if (initGraphics(&window, &windowSurface, startPreload) != 0) return -1;
     if (preload) preload->finish();
     std::cout << "init SDL success\n" << std::flush;

@@ -32,8 +32,8 @@ std::string openGlRendererOf(SDL_Renderer* renderer) {
 
 bool isSoftwareRasterizer(const std::string& openGlRenderer) {
     const std::string name = lowerCase(openGlRenderer);
-    for (const char* software : {"llvmpipe", "softpipe", "software rasterizer", "swrast",
-                                 "gdi generic", "basic render driver"}) {
+    for (const char* software :
+         {"llvmpipe", "softpipe", "software rasterizer", "swrast", "gdi generic", "basic render driver"}) {
         if (name.find(software) != std::string::npos) return true;
     }
     return false;
@@ -54,8 +54,7 @@ SDL_Renderer* createMainRenderer(SDL_Window* window) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (renderer) {
-        std::cout << "No graphics hardware (" << rasterizer << "): the window is drawn in software"
-                  << std::endl;
+        std::cout << "No graphics hardware (" << rasterizer << "): the window is drawn in software" << std::endl;
         return renderer;
     }
     return SDL_CreateRenderer(window, -1, accelerated);

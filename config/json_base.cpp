@@ -58,14 +58,12 @@ void JSONBase::loadEmbedded() {
 }
 
 std::string JSONBase::getString(std::string section, std::string key) {
-    return guarded<std::string>(
-        [&] { return document[section][key].get<std::string>(); }, std::string());
+    return guarded<std::string>([&] { return document[section][key].get<std::string>(); }, std::string());
 }
 
 std::wstring JSONBase::getWString(std::string section, std::string key) {
-    return guarded<std::wstring>(
-        [&] { return kalo::utf8ToWide(document[section][key].get<std::string>()); },
-        std::wstring());
+    return guarded<std::wstring>([&] { return kalo::utf8ToWide(document[section][key].get<std::string>()); },
+                                 std::wstring());
 }
 
 SDL_Color parseColorString(const std::string& text) {
@@ -81,16 +79,13 @@ SDL_Color parseColorString(const std::string& text) {
     }
     // The colour is one unsigned 32-bit number whatever the width of `long` here.
     if (value > 0xFFFFFFFFull) throw std::out_of_range("stoul argument out of range");
-    return SDL_Color{static_cast<Uint8>((value >> 24) & 0xFF),
-                     static_cast<Uint8>((value >> 16) & 0xFF),
-                     static_cast<Uint8>((value >> 8) & 0xFF),
-                     static_cast<Uint8>(value & 0xFF)};
+    return SDL_Color{static_cast<Uint8>((value >> 24) & 0xFF), static_cast<Uint8>((value >> 16) & 0xFF),
+                     static_cast<Uint8>((value >> 8) & 0xFF), static_cast<Uint8>(value & 0xFF)};
 }
 
 SDL_Color JSONBase::getColor(std::string section, std::string key) {
-    return guarded<SDL_Color>(
-        [&] { return parseColorString(document[section][key].get<std::string>()); },
-        SDL_Color{0, 0, 0, 0});
+    return guarded<SDL_Color>([&] { return parseColorString(document[section][key].get<std::string>()); },
+                              SDL_Color{0, 0, 0, 0});
 }
 
 glm::ivec2 JSONBase::getPoint(std::string section, std::string key) {
@@ -120,12 +115,6 @@ nlohmann::json JSONBase::getArray(std::string section, std::string key) {
 
 std::string otherText(const std::string& key) { return uiConfig->getString("PARAM_OTHER", key); }
 SDL_Color otherColor(const std::string& key) { return uiConfig->getColor("PARAM_OTHER", key); }
-std::wstring menuText(const std::string& key) {
-    return uiConfig->getWString("PARAM_MENUBAR", key);
-}
-std::string videoInfoText(const std::string& key) {
-    return uiConfig->getString("PARAM_VINFO", key);
-}
-glm::ivec2 filterOptionPoint(const std::string& key) {
-    return uiConfig->getPoint("PARAM_FILTER_OPTION", key);
-}
+std::wstring menuText(const std::string& key) { return uiConfig->getWString("PARAM_MENUBAR", key); }
+std::string videoInfoText(const std::string& key) { return uiConfig->getString("PARAM_VINFO", key); }
+glm::ivec2 filterOptionPoint(const std::string& key) { return uiConfig->getPoint("PARAM_FILTER_OPTION", key); }

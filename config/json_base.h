@@ -38,8 +38,8 @@ SDL_Color parseColorString(const std::string& text);
 extern std::shared_ptr<JSONBase> uiConfig;
 
 // Lookups bound to the sections read most.
-std::string otherText(const std::string& key);            // "PARAM_OTHER", UTF-8
-SDL_Color otherColor(const std::string& key);             // "PARAM_OTHER"
-std::wstring menuText(const std::string& key);            // "PARAM_MENUBAR", wide
-std::string videoInfoText(const std::string& key);        // "PARAM_VINFO", UTF-8
-glm::ivec2 filterOptionPoint(const std::string& key);     // "PARAM_FILTER_OPTION"
+std::string otherText(const std::string& key);         // "PARAM_OTHER", UTF-8
+SDL_Color otherColor(const std::string& key);          // "PARAM_OTHER"
+std::wstring menuText(const std::string& key);         // "PARAM_MENUBAR", wide
+std::string videoInfoText(const std::string& key);     // "PARAM_VINFO", UTF-8
+glm::ivec2 filterOptionPoint(const std::string& key);  // "PARAM_FILTER_OPTION"

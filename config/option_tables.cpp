@@ -15,21 +15,18 @@ std::vector<std::wstring> readStringList(const std::string& key) {
     return list;
 }
 
-std::vector<StringPair> readPairList(const std::string& section, const std::string& arrayKey,
-                                     const std::string& first, const std::string& second) {
+std::vector<StringPair> readPairList(const std::string& section, const std::string& arrayKey, const std::string& first,
+                                     const std::string& second) {
     std::vector<StringPair> list;
     const nlohmann::json array = uiConfig->getArray(section, arrayKey);
     if (array.is_null()) return list;
     for (const auto& element : array) {
-        list.emplace_back(element.at(first).get<std::string>(),
-                          element.at(second).get<std::string>());
+        list.emplace_back(element.at(first).get<std::string>(), element.at(second).get<std::string>());
     }
     return list;
 }
 
-std::vector<StringPair> readFilterList() {
-    return readPairList("PARAM_CONVOPT", "filter", "file", "name");
-}
+std::vector<StringPair> readFilterList() { return readPairList("PARAM_CONVOPT", "filter", "file", "name"); }
 
 std::vector<OutputChoice> readOutputList() {
     std::vector<OutputChoice> list;
@@ -51,9 +48,9 @@ namespace {
 // Containers the engine opens besides the formats the UI document lists. They follow the
 // document's rows, so a format keeps its index and the document's own formats stay first.
 const StringPair moreContainers[] = {
-    {"WEBM视频", ".webm"}, {"M4V视频", ".m4v"},   {"TS视频", ".ts"},     {"M2TS视频", ".m2ts"},
-    {"MTS视频", ".mts"},   {"MPG视频", ".mpg"},   {"MPEG视频", ".mpeg"}, {"VOB视频", ".vob"},
-    {"WMV视频", ".wmv"},   {"FLV视频", ".flv"},   {"3GP视频", ".3gp"},
+    {"WEBM视频", ".webm"}, {"M4V视频", ".m4v"}, {"TS视频", ".ts"},     {"M2TS视频", ".m2ts"},
+    {"MTS视频", ".mts"},   {"MPG视频", ".mpg"}, {"MPEG视频", ".mpeg"}, {"VOB视频", ".vob"},
+    {"WMV视频", ".wmv"},   {"FLV视频", ".flv"}, {"3GP视频", ".3gp"},
 };
 
 std::vector<StringPair> readExtensionList() {
@@ -103,8 +100,7 @@ std::string buildFileDialogFilter() {
 bool isSupportedVideo(const std::wstring& path) {
     std::string extension;
     try {
-        extension = kalo::pathToUtf8(
-            kalo::pathFromUtf8(kalo::wideToUtf8(path)).extension());
+        extension = kalo::pathToUtf8(kalo::pathFromUtf8(kalo::wideToUtf8(path)).extension());
     } catch (const std::exception&) {
         return false;  // not valid text: certainly not one of our names
     }

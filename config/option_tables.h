@@ -16,8 +16,8 @@ using StringPair = std::pair<std::string, std::string>;
 // Built before main (in this order): modeTable, modeKeys, resolutionTable, bitrateTable,
 // depthLevelTable. Built by refreshOptionTables (when the option bar is built): filterTable,
 // modeTable again, extensionTable, outputTable.
-extern std::vector<StringPair> modeTable;         // (name, key)
-extern std::vector<std::wstring> modeKeys;        // key of each mode row
+extern std::vector<StringPair> modeTable;          // (name, key)
+extern std::vector<std::wstring> modeKeys;         // key of each mode row
 extern std::vector<std::wstring> resolutionTable;  // "1920:1080", ...
 extern std::vector<std::wstring> bitrateTable;     // megabits per second, as text
 extern std::vector<std::wstring> depthLevelTable;  // ":dl=25", ...
@@ -28,8 +28,8 @@ extern std::vector<StringPair> extensionTable;
 
 // Builders over uiConfig. A row of the wrong kind throws the JSON library's type error.
 std::vector<std::wstring> readStringList(const std::string& key);  // in "PARAM_CONVOPT"
-std::vector<StringPair> readPairList(const std::string& section, const std::string& arrayKey,
-                                     const std::string& first, const std::string& second);
+std::vector<StringPair> readPairList(const std::string& section, const std::string& arrayKey, const std::string& first,
+                                     const std::string& second);
 std::vector<StringPair> readFilterList();
 std::vector<OutputChoice> readOutputList();
 

@@ -16,17 +16,20 @@ namespace {
 
 const char* optionKey(int kind) {
     switch (kind) {
-        case 0: return "Filter_option";
-        case 1: return "Setting_option";
-        case 2: return "Output_option";
-        default: return "";
+    case 0:
+        return "Filter_option";
+    case 1:
+        return "Setting_option";
+    case 2:
+        return "Output_option";
+    default:
+        return "";
     }
 }
 
 }  // namespace
 
-UserSetting::UserSetting()
-    : UserSetting(kalo::platform::localDataFolder() / "kalo-converter") {}
+UserSetting::UserSetting() : UserSetting(kalo::platform::localDataFolder() / "kalo-converter") {}
 
 UserSetting::UserSetting(const std::filesystem::path& folder) {
     // The folder may not exist on a first start; without it the profile could never be
@@ -36,8 +39,8 @@ UserSetting::UserSetting(const std::filesystem::path& folder) {
     profilePath = kalo::pathToUtf8(folder / "KALO_profiles.json");
 
     load(kalo::utf8ToWide(profilePath), false);
-    const bool empty = document.is_null() || (document.is_object() && document.empty()) ||
-                       (document.is_array() && document.empty());
+    const bool empty =
+        document.is_null() || (document.is_object() && document.empty()) || (document.is_array() && document.empty());
     if (empty) document = nlohmann::json::parse(defaultProfileText);
 }
 

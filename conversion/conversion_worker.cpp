@@ -68,8 +68,7 @@ JobReport runConversion(const JobLaunch& launch) {
     processLaunch.program = launch.converter;
     processLaunch.belowNormalPriority = true;
     try {
-        const ConverterCommandLine line =
-            buildConverterCommandLine(launch.snapshot, launch.programDirectory);
+        const ConverterCommandLine line = buildConverterCommandLine(launch.snapshot, launch.programDirectory);
         processLaunch.arguments = line.values();
         processLaunch.windowsCommandLine = line.windowsCommandString();
     } catch (const std::exception& error) {
@@ -87,13 +86,11 @@ JobReport runConversion(const JobLaunch& launch) {
     const std::vector<std::wstring> before = kalo::platform::consoleRowsFrom(firstRow, 1);
 
     std::string error;
-    std::shared_ptr<kalo::platform::ChildProcess> process =
-        kalo::platform::ChildProcess::start(processLaunch, &error);
+    std::shared_ptr<kalo::platform::ChildProcess> process = kalo::platform::ChildProcess::start(processLaunch, &error);
     if (!process) {
         report.outcome = JobOutcome::NotStarted;
         report.detail = error;
-        std::printf("Converter did not start: %s: %s\n",
-                    kalo::pathToUtf8(launch.converter).c_str(), error.c_str());
+        std::printf("Converter did not start: %s: %s\n", kalo::pathToUtf8(launch.converter).c_str(), error.c_str());
         return report;
     }
     {
@@ -117,16 +114,14 @@ JobReport runConversion(const JobLaunch& launch) {
         report.outcome = JobOutcome::Completed;
     } else {
         report.outcome = JobOutcome::Failed;
-        std::vector<std::wstring> rows =
-            kalo::platform::consoleRowsFrom(firstRow, errorRowsExamined);
+        std::vector<std::wstring> rows = kalo::platform::consoleRowsFrom(firstRow, errorRowsExamined);
         if (!rows.empty() && !before.empty() && rows.front() == before.front()) {
             rows.erase(rows.begin());
         }
         const std::string line = converterErrorLine(rows);
         report.detail = line.empty() ? end.describe() : line + " (" + end.describe() + ")";
     }
-    std::printf("Converter (process %lld) ended: %s\n", static_cast<long long>(process->id()),
-                end.describe().c_str());
+    std::printf("Converter (process %lld) ended: %s\n", static_cast<long long>(process->id()), end.describe().c_str());
     std::fflush(stdout);
     return report;
 }
@@ -193,10 +188,14 @@ JobReport lastJobReport() {
 
 JobOutcome jobOutcomeOf(const SDL_Event& event) {
     switch (userEventValue(event)) {
-        case static_cast<Sint32>(JobOutcome::Completed): return JobOutcome::Completed;
-        case static_cast<Sint32>(JobOutcome::Failed): return JobOutcome::Failed;
-        case static_cast<Sint32>(JobOutcome::Stopped): return JobOutcome::Stopped;
-        default: break;
+    case static_cast<Sint32>(JobOutcome::Completed):
+        return JobOutcome::Completed;
+    case static_cast<Sint32>(JobOutcome::Failed):
+        return JobOutcome::Failed;
+    case static_cast<Sint32>(JobOutcome::Stopped):
+        return JobOutcome::Stopped;
+    default:
+        break;
     }
     return JobOutcome::NotStarted;
 }

@@ -22,8 +22,7 @@ std::string textOr(const char* key, const char* fallback) {
 }
 
 void warnNoFile() {
-    kalo::platform::showSimpleMessageBox(MessageBoxKind::Warning, otherText("MAIN_MESSAGE"),
-                                         otherText("MAIN_NOFILE"));
+    kalo::platform::showSimpleMessageBox(MessageBoxKind::Warning, otherText("MAIN_MESSAGE"), otherText("MAIN_NOFILE"));
 }
 
 void tellError(const std::string& title, const std::string& text) {
@@ -31,9 +30,7 @@ void tellError(const std::string& title, const std::string& text) {
     kalo::platform::showSimpleMessageBox(MessageBoxKind::Error, title, text);
 }
 
-std::filesystem::path widePath(const std::wstring& text) {
-    return kalo::pathFromUtf8(kalo::wideToUtf8(text));
-}
+std::filesystem::path widePath(const std::wstring& text) { return kalo::pathFromUtf8(kalo::wideToUtf8(text)); }
 
 }  // namespace
 
@@ -75,15 +72,13 @@ JobStart startConversionJob(const std::shared_ptr<WindowsManager>& record) {
     // A converter told to stop may still be finishing its file; two converters must never
     // write at once (they may share the output).
     if (conversionWorkerRunning() && !waitForConversionWorker(previousJobGrace)) {
-        tellError(otherText("KALO_ERROR"),
-               textOr("KALO_CONVERTER_BUSY", "上一个转换仍在停止中，请稍后再试。"));
+        tellError(otherText("KALO_ERROR"), textOr("KALO_CONVERTER_BUSY", "上一个转换仍在停止中，请稍后再试。"));
         return JobStart::PreviousStopping;
     }
     const ConverterLocation converter = findConverter();
     if (!kalo::platform::isLaunchableProgram(converter.path)) {
-        tellError(otherText("KALO_ERROR"),
-               textOr("KALO_CONVERTER_MISSING", "找不到转换程序: ") +
-                   kalo::pathToUtf8(converter.path) + " (" + converter.origin + ")");
+        tellError(otherText("KALO_ERROR"), textOr("KALO_CONVERTER_MISSING", "找不到转换程序: ") +
+                                               kalo::pathToUtf8(converter.path) + " (" + converter.origin + ")");
         return JobStart::ConverterMissing;
     }
     JobLaunch launch;
@@ -91,8 +86,8 @@ JobStart startConversionJob(const std::shared_ptr<WindowsManager>& record) {
     launch.converter = converter.path;
     launch.programDirectory = applicationDirectory();
     if (!startConversionWorker(std::move(launch))) {
-        tellError(otherText("KALO_ERROR"), textOr("KALO_CONVERTER_NOT_STARTED", "无法启动转换程序: ") +
-                                            kalo::pathToUtf8(converter.path));
+        tellError(otherText("KALO_ERROR"),
+                  textOr("KALO_CONVERTER_NOT_STARTED", "无法启动转换程序: ") + kalo::pathToUtf8(converter.path));
         return JobStart::ThreadFailed;
     }
     return JobStart::Started;
@@ -121,12 +116,10 @@ JobReport conversionFinished(const SDL_Event& event) {
     JobReport report = lastJobReport();
     report.outcome = jobOutcomeOf(event);
     if (report.outcome == JobOutcome::Failed) {
-        tellError(otherText("KALO_ERROR"),
-               textOr("KALO_CONVERTER_FAILED", "转换失败: ") + report.detail);
+        tellError(otherText("KALO_ERROR"), textOr("KALO_CONVERTER_FAILED", "转换失败: ") + report.detail);
     } else if (report.outcome == JobOutcome::NotStarted) {
         tellError(otherText("KALO_ERROR"), textOr("KALO_CONVERTER_NOT_STARTED", "无法启动转换程序: ") +
-                                            kalo::pathToUtf8(report.converter) + "\n" +
-                                            report.detail);
+                                               kalo::pathToUtf8(report.converter) + "\n" + report.detail);
     }
     return report;
 }

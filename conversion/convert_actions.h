@@ -29,8 +29,7 @@ void convertButton(const std::shared_ptr<WindowsManager>& record);
 // Asks for the output file, then converts. `chooseOutput` runs the save chooser and returns
 // the chosen path, or an empty string when it was cancelled. Without an input: the "no
 // file" warning and the command stays as it was.
-void convertAskButton(const std::shared_ptr<WindowsManager>& record,
-                      const std::function<std::wstring()>& chooseOutput);
+void convertAskButton(const std::shared_ptr<WindowsManager>& record, const std::function<std::wstring()>& chooseOutput);
 
 enum class JobStart {
     Started,

@@ -24,8 +24,7 @@ ConverterArgument quoted(std::wstring text) {
 template <typename Table>
 const typename Table::value_type& row(const Table& table, int index, const char* name) {
     if (index < 0 || static_cast<std::size_t>(index) >= table.size()) {
-        throw std::out_of_range(std::string(name) + " index " + std::to_string(index) +
-                                " outside its table");
+        throw std::out_of_range(std::string(name) + " index " + std::to_string(index) + " outside its table");
     }
     return table[static_cast<std::size_t>(index)];
 }
@@ -82,8 +81,7 @@ ConverterCommandLine buildConverterCommandLine(const JobSnapshot& snapshot,
     ConverterArgument chain;
     if (colourFilter) {
         const std::string& cube = row(filterTable, snapshot.filterIndex, "filter").first;
-        chain.pieces.push_back(
-            {kalo::utf8ToWide(kalo::lutFilterTextInFolder(programDirectory, cube)), true});
+        chain.pieces.push_back({kalo::utf8ToWide(kalo::lutFilterTextInFolder(programDirectory, cube)), true});
         chain.pieces.push_back({L",", false});
     }
     std::wstring depth = L"depth=outputmode=sbs";

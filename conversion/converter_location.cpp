@@ -23,8 +23,7 @@ std::filesystem::path applicationDirectory() {
 
 ConverterLocation findConverter() {
     std::error_code error;
-    if (const char* fromEnvironment = std::getenv(converterEnvironmentVariable);
-        fromEnvironment && *fromEnvironment) {
+    if (const char* fromEnvironment = std::getenv(converterEnvironmentVariable); fromEnvironment && *fromEnvironment) {
         return {std::filesystem::absolute(kalo::pathFromUtf8(fromEnvironment), error),
                 std::string("environment variable ") + converterEnvironmentVariable};
     }
@@ -34,6 +33,5 @@ ConverterLocation findConverter() {
         return {applicationDirectory() / kalo::pathFromUtf8(configured),
                 std::string("UI document key ") + converterConfigurationKey};
     }
-    return {applicationDirectory() / kalo::platform::executableFileName("kalo-depth"),
-            "the application's folder"};
+    return {applicationDirectory() / kalo::platform::executableFileName("kalo-depth"), "the application's folder"};
 }

@@ -24,7 +24,7 @@ void TimeLeftEstimator::observe(std::int64_t frames, std::int64_t totalPlusOne) 
 }
 
 std::uint64_t TimeLeftEstimator::secondsLeft() const {
-    if (!(estimate > 0.0f)) return 0;  // below zero, zero, or not a number
+    if (!(estimate > 0.0f)) return 0;   // below zero, zero, or not a number
     constexpr float ceiling = 1.0e12f;  // beyond any real job; keeps the conversion defined
     return static_cast<std::uint64_t>(estimate < ceiling ? estimate : ceiling);
 }

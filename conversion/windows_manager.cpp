@@ -16,10 +16,8 @@ bool within(int index, const Table& table, int lowest = 0) {
 
 bool isValidJobSnapshot(const JobSnapshot& snapshot) {
     return !snapshot.input.empty() && within(snapshot.modeIndex, modeKeys) &&
-           within(snapshot.resolutionIndex, resolutionTable) &&
-           within(snapshot.bitrateIndex, bitrateTable) &&
-           within(snapshot.depthLevelIndex, depthLevelTable) &&
-           within(snapshot.filterIndex, filterTable, -1);
+           within(snapshot.resolutionIndex, resolutionTable) && within(snapshot.bitrateIndex, bitrateTable) &&
+           within(snapshot.depthLevelIndex, depthLevelTable) && within(snapshot.filterIndex, filterTable, -1);
 }
 
 bool WindowsManager::update(const JobSnapshot& snapshot) {

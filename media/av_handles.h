@@ -28,14 +28,10 @@ struct FreeThroughPointer {
 
 using FramePtr = std::unique_ptr<AVFrame, FreeThroughAddress<AVFrame, av_frame_free>>;
 using PacketPtr = std::unique_ptr<AVPacket, FreeThroughAddress<AVPacket, av_packet_free>>;
-using CodecContextPtr =
-    std::unique_ptr<AVCodecContext, FreeThroughAddress<AVCodecContext, avcodec_free_context>>;
-using InputContextPtr =
-    std::unique_ptr<AVFormatContext, FreeThroughAddress<AVFormatContext, avformat_close_input>>;
-using FilterGraphPtr =
-    std::unique_ptr<AVFilterGraph, FreeThroughAddress<AVFilterGraph, avfilter_graph_free>>;
-using FilterInOutPtr =
-    std::unique_ptr<AVFilterInOut, FreeThroughAddress<AVFilterInOut, avfilter_inout_free>>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, FreeThroughAddress<AVCodecContext, avcodec_free_context>>;
+using InputContextPtr = std::unique_ptr<AVFormatContext, FreeThroughAddress<AVFormatContext, avformat_close_input>>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FreeThroughAddress<AVFilterGraph, avfilter_graph_free>>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FreeThroughAddress<AVFilterInOut, avfilter_inout_free>>;
 using ResamplerPtr = std::unique_ptr<SwrContext, FreeThroughAddress<SwrContext, swr_free>>;
 using ScalerPtr = std::unique_ptr<SwsContext, FreeThroughPointer<SwsContext, sws_freeContext>>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, FreeThroughPointer<AVAudioFifo, av_audio_fifo_free>>;

@@ -15,24 +15,19 @@ namespace {
 std::string sourceArguments(const VideoFormat& f) {
     char text[256];
     // An unknown aspect (0/1) is passed as such; a malformed one is told as unknown.
-    const AVRational sar =
-        f.sampleAspect.num > 0 && f.sampleAspect.den > 0 ? f.sampleAspect : AVRational{0, 1};
+    const AVRational sar = f.sampleAspect.num > 0 && f.sampleAspect.den > 0 ? f.sampleAspect : AVRational{0, 1};
     const int used =
-        std::snprintf(text, sizeof text,
-                      "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", f.width,
-                      f.height, static_cast<int>(f.pixelFormat), f.timeBase.num, f.timeBase.den,
-                      sar.num, sar.den);
-    if (f.frameRate.num > 0 && f.frameRate.den > 0 && used > 0 &&
-        static_cast<std::size_t>(used) < sizeof text) {
-        std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used),
-                      ":frame_rate=%d/%d", f.frameRate.num, f.frameRate.den);
+        std::snprintf(text, sizeof text, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", f.width,
+                      f.height, static_cast<int>(f.pixelFormat), f.timeBase.num, f.timeBase.den, sar.num, sar.den);
+    if (f.frameRate.num > 0 && f.frameRate.den > 0 && used > 0 && static_cast<std::size_t>(used) < sizeof text) {
+        std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), ":frame_rate=%d/%d", f.frameRate.num,
+                      f.frameRate.den);
     }
     return text;
 }
 
 // Connects the description's open ends "in" and "out" to the source and the sink.
-int parseBetween(AVFilterGraph* graph, const std::string& description, AVFilterContext* source,
-                 AVFilterContext* sink) {
+int parseBetween(AVFilterGraph* graph, const std::string& description, AVFilterContext* source, AVFilterContext* sink) {
     FilterInOutPtr outputs(avfilter_inout_alloc());
     FilterInOutPtr inputs(avfilter_inout_alloc());
     if (!outputs || !inputs) return AVERROR(ENOMEM);
@@ -57,8 +52,8 @@ int FilterGraph::fail(Step step, int code) {
     return code < 0 ? code : AVERROR_UNKNOWN;
 }
 
-int FilterGraph::configure(const std::string& description, const VideoFormat& input,
-                           AVPixelFormat outputFormat, int threads) {
+int FilterGraph::configure(const std::string& description, const VideoFormat& input, AVPixelFormat outputFormat,
+                           int threads) {
     configured_ = false;
     failedStep_ = Step::None;
     source_ = nullptr;

@@ -25,8 +25,8 @@ public:
     // needed). The filters use up to `threads` threads (0: one per core). Returns 0 or a
     // negative FFmpeg error; failedStep() then says where. A graph configured before is
     // replaced.
-    int configure(const std::string& description, const VideoFormat& input,
-                  AVPixelFormat outputFormat, int threads = 0);
+    int configure(const std::string& description, const VideoFormat& input, AVPixelFormat outputFormat,
+                  int threads = 0);
 
     // Hands a picture to the graph; nullptr ends the stream. With `keepReference` the
     // caller keeps `frame`, else the graph takes its data and leaves it blank.

@@ -14,12 +14,8 @@ bool positive(AVRational value) { return value.num > 0 && value.den > 0; }
 
 // tb.num * fr.num and tb.den * fr.den: products of two positive int32 values, which fit an
 // int64; av_rescale_rnd then multiplies in 128 bits.
-std::int64_t framesPerTickNumerator(const FrameTiming& t) {
-    return std::int64_t(t.timeBase.num) * t.frameRate.num;
-}
-std::int64_t framesPerTickDenominator(const FrameTiming& t) {
-    return std::int64_t(t.timeBase.den) * t.frameRate.den;
-}
+std::int64_t framesPerTickNumerator(const FrameTiming& t) { return std::int64_t(t.timeBase.num) * t.frameRate.num; }
+std::int64_t framesPerTickDenominator(const FrameTiming& t) { return std::int64_t(t.timeBase.den) * t.frameRate.den; }
 
 std::int64_t framesToTicksRounded(const FrameTiming& t, std::int64_t frames, AVRounding rounding) {
     if (!t.valid()) return 0;
@@ -33,8 +29,7 @@ std::int64_t ticksToFramesRounded(const FrameTiming& t, std::int64_t ticks, AVRo
 
 }  // namespace
 
-FrameTiming FrameTiming::of(AVRational timeBase, AVRational realFrameRate,
-                            AVRational averageFrameRate) {
+FrameTiming FrameTiming::of(AVRational timeBase, AVRational realFrameRate, AVRational averageFrameRate) {
     FrameTiming timing;
     timing.timeBase = timeBase;
     timing.frameRate = positive(realFrameRate) ? realFrameRate : averageFrameRate;
@@ -43,9 +38,7 @@ FrameTiming FrameTiming::of(AVRational timeBase, AVRational realFrameRate,
 
 bool FrameTiming::valid() const { return positive(timeBase) && positive(frameRate); }
 
-std::int64_t FrameTiming::ticksPerFrame() const {
-    return framesToTicksRounded(*this, 1, AV_ROUND_ZERO);
-}
+std::int64_t FrameTiming::ticksPerFrame() const { return framesToTicksRounded(*this, 1, AV_ROUND_ZERO); }
 
 // Rounded up, so that converting the result back with ticksToFrames gives `frame` again
 // whenever a frame lasts at least one tick.
@@ -61,8 +54,8 @@ std::int64_t FrameTiming::nearestFrame(std::int64_t ticks) const {
     return ticksToFramesRounded(*this, ticks, AV_ROUND_NEAR_INF);
 }
 
-FrameCount countFrames(const FrameTiming& timing, std::int64_t streamFrames,
-                       std::int64_t streamDuration, std::int64_t containerMicroseconds) {
+FrameCount countFrames(const FrameTiming& timing, std::int64_t streamFrames, std::int64_t streamDuration,
+                       std::int64_t containerMicroseconds) {
     FrameCount count;
     if (!timing.valid()) {
         // Without a usable clock only the stream's own count is known, and no grid.
@@ -70,15 +63,14 @@ FrameCount countFrames(const FrameTiming& timing, std::int64_t streamFrames,
         return count;
     }
     if (streamFrames > 0) {
-        count.totalFrames =
-            streamDuration > 0 ? timing.ticksToFrames(streamDuration) : streamFrames;
+        count.totalFrames = streamDuration > 0 ? timing.ticksToFrames(streamDuration) : streamFrames;
         count.gridFrames = streamFrames;
         return count;
     }
     if (containerMicroseconds >= 1000) {  // at least one millisecond
         const AVRational rate = timing.frameRate;
-        count.totalFrames = av_rescale_rnd(containerMicroseconds, rate.num,
-                                           std::int64_t(rate.den) * AV_TIME_BASE, AV_ROUND_ZERO);
+        count.totalFrames =
+            av_rescale_rnd(containerMicroseconds, rate.num, std::int64_t(rate.den) * AV_TIME_BASE, AV_ROUND_ZERO);
         count.gridFrames = count.totalFrames;
     }
     return count;

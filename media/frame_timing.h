@@ -19,8 +19,7 @@ struct FrameTiming {
 
     // Picks the stream's real frame rate, or its average frame rate when the real one has a
     // zero or negative component.
-    static FrameTiming of(AVRational timeBase, AVRational realFrameRate,
-                          AVRational averageFrameRate);
+    static FrameTiming of(AVRational timeBase, AVRational realFrameRate, AVRational averageFrameRate);
 
     // Every component of the time base and the frame rate is positive.
     bool valid() const;
@@ -46,8 +45,8 @@ struct FrameCount {
 // duration in ticks (negative when unknown); containerMicroseconds: the container's
 // duration (negative when unknown). Without a frame count the container duration is used,
 // converted with the frame rate itself, so the count is right for every time base.
-FrameCount countFrames(const FrameTiming& timing, std::int64_t streamFrames,
-                       std::int64_t streamDuration, std::int64_t containerMicroseconds);
+FrameCount countFrames(const FrameTiming& timing, std::int64_t streamFrames, std::int64_t streamDuration,
+                       std::int64_t containerMicroseconds);
 
 // The tick of every 30th frame below `gridFrames`; empty when the timing is invalid.
 std::set<std::int64_t> buildSeekPoints(const FrameTiming& timing, std::int64_t gridFrames);

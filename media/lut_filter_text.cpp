@@ -30,8 +30,7 @@ std::string escapeFilterOptionValue(const std::string& text) {
     return escapeWith(optionLevel, "\\'[],;");
 }
 
-std::string lutFilterTextInFolder(const std::filesystem::path& programDirectory,
-                                  const std::string& cubeFile) {
+std::string lutFilterTextInFolder(const std::filesystem::path& programDirectory, const std::string& cubeFile) {
     std::filesystem::path folder = programDirectory;
     if (folder.empty()) {
         std::error_code error;
@@ -51,8 +50,7 @@ std::string lutFilterText(const std::filesystem::path& programPath, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= filterTable.size()) {
         throw std::out_of_range("filter index " + std::to_string(index) + " outside the filter table");
     }
-    return lutFilterTextInFolder(programPath.parent_path(),
-                                 filterTable[static_cast<std::size_t>(index)].first);
+    return lutFilterTextInFolder(programPath.parent_path(), filterTable[static_cast<std::size_t>(index)].first);
 }
 
 }  // namespace kalo

@@ -16,8 +16,7 @@ std::string escapeFilterOptionValue(const std::string& text);
 
 // "lut3d=" + the escaped path <programDirectory>/filter/<cubeFile>, with "/" separators.
 // An empty programDirectory means the current working directory.
-std::string lutFilterTextInFolder(const std::filesystem::path& programDirectory,
-                                  const std::string& cubeFile);
+std::string lutFilterTextInFolder(const std::filesystem::path& programDirectory, const std::string& cubeFile);
 
 // The filter text for row `index` of filterTable; the program directory is programPath's
 // folder (the working directory when programPath is a bare file name). An index outside

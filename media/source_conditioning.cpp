@@ -33,38 +33,50 @@ SourceSignal assumed(const SourceSignal& s) {
     const bool sd = isStandardDefinition(s);
     if (a.matrix == AVCOL_SPC_UNSPECIFIED || a.matrix == AVCOL_SPC_RESERVED)
         a.matrix = isHdrTransfer(s.transfer) ? AVCOL_SPC_BT2020_NCL : sd ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
-    if (a.primaries == AVCOL_PRI_UNSPECIFIED || a.primaries == AVCOL_PRI_RESERVED ||
-        a.primaries == AVCOL_PRI_RESERVED0)
+    if (a.primaries == AVCOL_PRI_UNSPECIFIED || a.primaries == AVCOL_PRI_RESERVED || a.primaries == AVCOL_PRI_RESERVED0)
         a.primaries = isHdrTransfer(s.transfer) ? AVCOL_PRI_BT2020 : sd ? AVCOL_PRI_SMPTE170M : AVCOL_PRI_BT709;
     if (a.transfer == AVCOL_TRC_UNSPECIFIED || a.transfer == AVCOL_TRC_RESERVED || a.transfer == AVCOL_TRC_RESERVED0)
         a.transfer = AVCOL_TRC_BT709;
-    if (a.range == AVCOL_RANGE_UNSPECIFIED) a.range = fullRangeFormat(s.pixelFormat) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (a.range == AVCOL_RANGE_UNSPECIFIED)
+        a.range = fullRangeFormat(s.pixelFormat) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     return a;
 }
 
 // zscale's names for the signals it reads (its option values); empty for one it lacks.
 std::string zscaleMatrix(AVColorSpace m) {
     switch (m) {
-    case AVCOL_SPC_BT709: return "709";
+    case AVCOL_SPC_BT709:
+        return "709";
     case AVCOL_SPC_FCC:
     case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: return "170m";
-    case AVCOL_SPC_SMPTE240M: return "170m";  // zscale has no 240M matrix; the nearest one
-    case AVCOL_SPC_BT2020_NCL: return "2020_ncl";
-    case AVCOL_SPC_BT2020_CL: return "2020_cl";
-    case AVCOL_SPC_RGB: return "gbr";
-    default: return {};
+    case AVCOL_SPC_SMPTE170M:
+        return "170m";
+    case AVCOL_SPC_SMPTE240M:
+        return "170m";  // zscale has no 240M matrix; the nearest one
+    case AVCOL_SPC_BT2020_NCL:
+        return "2020_ncl";
+    case AVCOL_SPC_BT2020_CL:
+        return "2020_cl";
+    case AVCOL_SPC_RGB:
+        return "gbr";
+    default:
+        return {};
     }
 }
 
 std::string zscalePrimaries(AVColorPrimaries p) {
     switch (p) {
-    case AVCOL_PRI_BT709: return "709";
+    case AVCOL_PRI_BT709:
+        return "709";
     case AVCOL_PRI_BT470BG:  // PAL and NTSC primaries differ little; zimg names the NTSC ones
-    case AVCOL_PRI_SMPTE170M: return "170m";
-    case AVCOL_PRI_SMPTE240M: return "240m";
-    case AVCOL_PRI_BT2020: return "2020";
-    default: return {};
+    case AVCOL_PRI_SMPTE170M:
+        return "170m";
+    case AVCOL_PRI_SMPTE240M:
+        return "240m";
+    case AVCOL_PRI_BT2020:
+        return "2020";
+    default:
+        return {};
     }
 }
 
@@ -76,11 +88,16 @@ std::string zscaleTransfer(AVColorTransferCharacteristic t) {
     case AVCOL_TRC_BT2020_12:
     case AVCOL_TRC_GAMMA22:
     case AVCOL_TRC_GAMMA28:
-    case AVCOL_TRC_IEC61966_2_1: return "709";  // SDR curves: close enough to leave alone
-    case AVCOL_TRC_SMPTE2084: return "smpte2084";
-    case AVCOL_TRC_ARIB_STD_B67: return "arib-std-b67";
-    case AVCOL_TRC_LINEAR: return "linear";
-    default: return {};
+    case AVCOL_TRC_IEC61966_2_1:
+        return "709";  // SDR curves: close enough to leave alone
+    case AVCOL_TRC_SMPTE2084:
+        return "smpte2084";
+    case AVCOL_TRC_ARIB_STD_B67:
+        return "arib-std-b67";
+    case AVCOL_TRC_LINEAR:
+        return "linear";
+    default:
+        return {};
     }
 }
 
@@ -132,16 +149,19 @@ SourceConditioning conditionSource(const SourceSignal& source) {
     const std::string primariesIn = zscalePrimaries(s.primaries);
     const std::string transferIn = zscaleTransfer(s.transfer);
     const std::string rangeIn = s.range == AVCOL_RANGE_JPEG ? "pc" : "tv";
-    const std::string input = "min=" + (matrixIn.empty() ? std::string("709") : matrixIn) + ":pin=" + (primariesIn.empty() ? std::string("709") : primariesIn) + ":tin=" +
-                              (transferIn.empty() ? std::string("709") : transferIn) + ":rin=" + rangeIn;
+    const std::string input = "min=" + (matrixIn.empty() ? std::string("709") : matrixIn) +
+                              ":pin=" + (primariesIn.empty() ? std::string("709") : primariesIn) +
+                              ":tin=" + (transferIn.empty() ? std::string("709") : transferIn) + ":rin=" + rangeIn;
     const auto join = [](std::string& text, const std::string& part) { text += text.empty() ? part : ", " + part; };
 
     if (isHdrTransfer(s.transfer)) {
         // To light (SDR white at 100 nits), keep what SDR could show as it is up to 80 % of
         // its white and fold brighter light softly into the rest, keep the hues (no
         // desaturation of bright colours), and back to BT.709 video.
-        add("zscale=" + input + ":t=linear:npl=100,format=gbrpf32le,zscale=p=709,tonemap=tonemap=mobius:param=0.8:desat=0,"
-            "zscale=t=709:m=709:r=tv:d=error_diffusion,format=" + kEightBitFormat);
+        add("zscale=" + input +
+            ":t=linear:npl=100,format=gbrpf32le,zscale=p=709,tonemap=tonemap=mobius:param=0.8:desat=0,"
+            "zscale=t=709:m=709:r=tv:d=error_diffusion,format=" +
+            kEightBitFormat);
         join(what, std::string(s.transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG") + " tone-mapped to SDR BT.709");
     } else if (!signalOk || !formatOk) {
         // One conversion does matrix, range, primaries, bit depth (dithered) and chroma.

@@ -3,19 +3,14 @@
 namespace kalo {
 namespace {
 
-bool isCoverPicture(const AVStream* stream) {
-    return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
-}
+bool isCoverPicture(const AVStream* stream) { return (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0; }
 
-bool isVideo(const AVStream* stream) {
-    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-}
+bool isVideo(const AVStream* stream) { return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO; }
 
 }  // namespace
 
 int chooseVideoStream(const AVFormatContext* context) {
-    const int best = av_find_best_stream(const_cast<AVFormatContext*>(context), AVMEDIA_TYPE_VIDEO,
-                                         -1, -1, nullptr, 0);
+    const int best = av_find_best_stream(const_cast<AVFormatContext*>(context), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (best >= 0 && !isCoverPicture(context->streams[best])) return best;
     // The best guess was a cover picture (a music file's, or one stored before the film):
     // the first real video, if any, is what a person means by "the video".
@@ -26,8 +21,8 @@ int chooseVideoStream(const AVFormatContext* context) {
     return -1;
 }
 
-SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt,
-                            SourceStreams& source, int& code, AVIOContext* bytes) {
+SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt, SourceStreams& source,
+                            int& code, AVIOContext* bytes) {
     source = SourceStreams{};
     code = 0;
     AVFormatContext* raw = avformat_alloc_context();
@@ -49,13 +44,11 @@ SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* 
     const int video = chooseVideoStream(raw);
     if (video < 0) return SourceOpenResult::NoVideo;
     AVStream* videoStream = raw->streams[video];
-    if (videoStream->codecpar->width <= 0 || videoStream->codecpar->height <= 0)
-        return SourceOpenResult::NoPictureSize;
+    if (videoStream->codecpar->width <= 0 || videoStream->codecpar->height <= 0) return SourceOpenResult::NoPictureSize;
     const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     AVStream* audioStream = audio >= 0 ? raw->streams[audio] : nullptr;
     for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        if (raw->streams[i] != videoStream && raw->streams[i] != audioStream)
-            raw->streams[i]->discard = AVDISCARD_ALL;
+        if (raw->streams[i] != videoStream && raw->streams[i] != audioStream) raw->streams[i]->discard = AVDISCARD_ALL;
     }
     source.context = std::move(context);
     source.video = videoStream;

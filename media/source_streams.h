@@ -17,10 +17,10 @@ struct SourceStreams {
 
 enum class SourceOpenResult {
     Opened,
-    Unreadable,      // not a file FFmpeg can open (missing, unreadable, not media)
-    NoStreamInfo,    // opened, but its streams cannot be probed
-    NoVideo,         // no video stream other than cover pictures
-    NoPictureSize,   // the video stream has no picture size (a damaged file)
+    Unreadable,     // not a file FFmpeg can open (missing, unreadable, not media)
+    NoStreamInfo,   // opened, but its streams cannot be probed
+    NoVideo,        // no video stream other than cover pictures
+    NoPictureSize,  // the video stream has no picture size (a damaged file)
 };
 
 // The index of the video stream to show, or -1: av_find_best_stream's choice unless that
@@ -32,7 +32,7 @@ int chooseVideoStream(const AVFormatContext* context);
 // through instead of opening the path itself (the path still names the file to the format
 // prober); it stays the caller's, to be freed after the source. On anything but Opened,
 // `code` holds FFmpeg's error (0 when FFmpeg reported none) and `source` is empty.
-SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt,
-                            SourceStreams& source, int& code, AVIOContext* bytes = nullptr);
+SourceOpenResult openSource(const std::string& utf8Path, const AVIOInterruptCB* interrupt, SourceStreams& source,
+                            int& code, AVIOContext* bytes = nullptr);
 
 }  // namespace kalo

@@ -47,8 +47,7 @@ std::vector<FileDialogFilterEntry> parseFileDialogFilter(const std::string& filt
     size_t begin = 0;
     while (begin < filter.size()) {
         const size_t end = filter.find('\0', begin);
-        const std::string piece = filter.substr(begin, end == std::string::npos ? std::string::npos
-                                                                                 : end - begin);
+        const std::string piece = filter.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (piece.empty()) break;
         pieces.push_back(piece);
         if (end == std::string::npos) break;

@@ -13,17 +13,20 @@ MessageBoxHandler scriptedHandler;
 
 Uint32 sdlFlags(MessageBoxKind kind) {
     switch (kind) {
-        case MessageBoxKind::Error: return SDL_MESSAGEBOX_ERROR;
-        case MessageBoxKind::Warning: return SDL_MESSAGEBOX_WARNING;
-        case MessageBoxKind::Information: break;
+    case MessageBoxKind::Error:
+        return SDL_MESSAGEBOX_ERROR;
+    case MessageBoxKind::Warning:
+        return SDL_MESSAGEBOX_WARNING;
+    case MessageBoxKind::Information:
+        break;
     }
     return SDL_MESSAGEBOX_INFORMATION;
 }
 
 int showWithSdl(const MessageBoxRequest& request) {
     if (request.buttons.empty()) {
-        if (SDL_ShowSimpleMessageBox(sdlFlags(request.kind), request.title.c_str(),
-                                     request.text.c_str(), nullptr) != 0) {
+        if (SDL_ShowSimpleMessageBox(sdlFlags(request.kind), request.title.c_str(), request.text.c_str(), nullptr) !=
+            0) {
             std::printf("Message box failed: %s\n", SDL_GetError());
             return -1;
         }

@@ -18,8 +18,8 @@ struct MessageBoxButton {
 
 struct MessageBoxRequest {
     MessageBoxKind kind = MessageBoxKind::Information;
-    std::string title;  // UTF-8
-    std::string text;   // UTF-8
+    std::string title;                      // UTF-8
+    std::string text;                       // UTF-8
     std::vector<MessageBoxButton> buttons;  // empty: a simple box with one OK button
 };
 

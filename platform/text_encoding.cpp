@@ -13,9 +13,8 @@
 namespace kalo {
 namespace {
 
-using WideFacet = std::conditional_t<sizeof(wchar_t) == 2,
-                                     std::codecvt_utf8_utf16<wchar_t>,
-                                     std::codecvt_utf8<wchar_t>>;
+using WideFacet =
+    std::conditional_t<sizeof(wchar_t) == 2, std::codecvt_utf8_utf16<wchar_t>, std::codecvt_utf8<wchar_t>>;
 
 std::wstring_convert<WideFacet, wchar_t>& converter() {
     thread_local std::wstring_convert<WideFacet, wchar_t> instance;

@@ -45,11 +45,9 @@ FFmpegHelper::FFmpegHelper() {
     wakeCondition = SDL_CreateCond();
     filteredFrame = av_frame_alloc();
     programPath = kalo::platform::executablePath();
-    renderEntry = RenderData::create(
-        [this](SDL_Renderer** renderer, SDL_Rect* rect, SDL_Texture* drawTexture) {
-            renderFrame(renderer, rect, drawTexture);
-        },
-        SDL_Rect{0, 0, 0, 0}, nullptr);
+    renderEntry = RenderData::create([this](SDL_Renderer** renderer, SDL_Rect* rect,
+                                            SDL_Texture* drawTexture) { renderFrame(renderer, rect, drawTexture); },
+                                     SDL_Rect{0, 0, 0, 0}, nullptr);
     resetState();
 }
 
@@ -164,21 +162,17 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
     rotation = kalo::streamRotation(videoStream);
     portrait = kalo::isPortrait(videoStream->codecpar->width, videoStream->codecpar->height, rotation);
 
-    timing = kalo::FrameTiming::of(videoStream->time_base, videoStream->r_frame_rate,
-                                   videoStream->avg_frame_rate);
+    timing = kalo::FrameTiming::of(videoStream->time_base, videoStream->r_frame_rate, videoStream->avg_frame_rate);
     streamStart = videoStream->start_time != AV_NOPTS_VALUE ? videoStream->start_time : 0;
-    const std::int64_t streamDuration =
-        videoStream->duration != AV_NOPTS_VALUE ? videoStream->duration : -1;
+    const std::int64_t streamDuration = videoStream->duration != AV_NOPTS_VALUE ? videoStream->duration : -1;
     const kalo::FrameCount count =
         kalo::countFrames(timing, videoStream->nb_frames, streamDuration, formatContext->duration);
     totalFrames = count.totalFrames;
     seekPoints = kalo::buildSeekPoints(timing, count.gridFrames);
 
-    if (sourceFormat.pixelFormat != AV_PIX_FMT_YUV420P &&
-        sourceFormat.pixelFormat != AV_PIX_FMT_YUVJ420P) {
-        scaler = sws_getContext(sourceFormat.width, sourceFormat.height, sourceFormat.pixelFormat,
-                                sourceFormat.width, sourceFormat.height, AV_PIX_FMT_YUV420P,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (sourceFormat.pixelFormat != AV_PIX_FMT_YUV420P && sourceFormat.pixelFormat != AV_PIX_FMT_YUVJ420P) {
+        scaler = sws_getContext(sourceFormat.width, sourceFormat.height, sourceFormat.pixelFormat, sourceFormat.width,
+                                sourceFormat.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) return decoderFailed;
         needConvert = true;
     }
@@ -189,8 +183,8 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
     textureRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};
     if (renderer) {
         const Bt709Decoding decoding(!conditioning.empty());
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING,
-                                    sourceFormat.width, sourceFormat.height);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING, sourceFormat.width,
+                                    sourceFormat.height);
     }
     packetQueue = std::make_shared<PacketQueue>(PacketQueue::defaultCapacity);
     // From here on the reader thread reads, and a stop ends its waits.
@@ -274,8 +268,8 @@ void FFmpegHelper::recreateTexture(SDL_Renderer* renderer) {
     SDL_LockMutex(mutex);
     if (texture) SDL_DestroyTexture(texture);
     const Bt709Decoding decoding(!conditioning.empty());
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING,
-                                sourceFormat.width, sourceFormat.height);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING, sourceFormat.width,
+                                sourceFormat.height);
     textureRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};
     SDL_UnlockMutex(mutex);
 }

@@ -44,9 +44,9 @@ public:
     using PictureFormat = kalo::VideoFormat;
 
     // Results of open.
-    static constexpr int openFailed = -1;        // unreadable file, or out of memory
-    static constexpr int noVideoStream = -2;     // no stream information, or no video
-    static constexpr int decoderFailed = -3;     // a decoder or the scaler cannot be set up
+    static constexpr int openFailed = -1;     // unreadable file, or out of memory
+    static constexpr int noVideoStream = -2;  // no stream information, or no video
+    static constexpr int decoderFailed = -3;  // a decoder or the scaler cannot be set up
 
     FFmpegHelper();
     ~FFmpegHelper();
@@ -160,10 +160,10 @@ public:
     AVPacket* packet = nullptr;        // the reader's packet
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    std::int32_t rotation = 0;         // clockwise degrees, 0..359
-    SwsContext* scaler = nullptr;      // conversion to planar YUV 4:2:0 (under `mutex`)
+    std::int32_t rotation = 0;     // clockwise degrees, 0..359
+    SwsContext* scaler = nullptr;  // conversion to planar YUV 4:2:0 (under `mutex`)
     bool portrait = false;
-    SDL_Texture* texture = nullptr;    // streaming YV12, decoder size (under `mutex`)
+    SDL_Texture* texture = nullptr;  // streaming YV12, decoder size (under `mutex`)
     SDL_Rect textureRect{0, 0, 0, 0};
     SDL_Rect destRect{0, 0, 0, 0};
     float displayScale = 0.85f;
@@ -185,7 +185,7 @@ public:
     std::int32_t videoIndex = -1;
     std::int32_t audioIndex = -1;
     kalo::FrameTiming timing;
-    std::int64_t streamStart = 0;       // the video stream's first tick
+    std::int64_t streamStart = 0;  // the video stream's first tick
     // The decoder's picture format as opened: the texture's size and what filter graphs
     // are built for (the decoder thread may change the context's own fields later).
     PictureFormat sourceFormat;
@@ -289,21 +289,21 @@ private:
     void reapFilterBuilds(bool waitForAll);
     static int filterThreadMain(void* build);
 
-    AVFrame* convertedFrame = nullptr;    // the conversion picture (under `mutex`)
+    AVFrame* convertedFrame = nullptr;  // the conversion picture (under `mutex`)
     // Set while the threads are being stopped, cleared before the next run: every wait for
     // the source gives up meanwhile.
     std::atomic<bool> sourceCallsStopped{false};
-    std::uint64_t pictureSerial = 0;      // changes with `frame` / `filteredFrame`
-    std::uint64_t convertedSerial = 0;    // the serial `convertedFrame` was made from
+    std::uint64_t pictureSerial = 0;    // changes with `frame` / `filteredFrame`
+    std::uint64_t convertedSerial = 0;  // the serial `convertedFrame` was made from
     const AVFrame* convertedSource = nullptr;
-    bool seekPending = false;             // main thread: seek() waits for syncPosition
-    std::int64_t seekTarget = 0;          // main thread: the frame seek() asked for
-    bool exactSeek = false;               // main thread: the pending seek lands on seekTarget
-                                          // itself, not on the seek point before it
+    bool seekPending = false;     // main thread: seek() waits for syncPosition
+    std::int64_t seekTarget = 0;  // main thread: the frame seek() asked for
+    bool exactSeek = false;       // main thread: the pending seek lands on seekTarget
+                                  // itself, not on the seek point before it
     // The run's first picture shown is the first at or after this frame (-1: the first
     // decoded). Set while no thread runs; read by the decoder thread.
     std::int64_t firstShownFrame = -1;
-    bool clearPictureOnRestart = false;   // main thread: the thumbnail's rewind
+    bool clearPictureOnRestart = false;                               // main thread: the thumbnail's rewind
     std::atomic<ThumbnailCapture> thumbnail{ThumbnailCapture::Idle};  // main thread writes
     std::atomic<Uint32> thumbnailStartedAt{0};
     // Who may write `position`, `frame` and the end of playback: the threads of run
@@ -314,17 +314,17 @@ private:
     std::uint64_t pictureEpoch = 0;
     std::uint64_t runEpoch = 0;
     std::atomic<bool> runShowedPicture{false};  // this run has published its first picture
-    SDL_cond* pictureShown = nullptr;     // with `mutex`: a picture was published, or the
-                                          // decoder ended or stopped
-    SDL_mutex* wakeMutex = nullptr;       // with `wakeCondition`: pause, resume and stop
+    SDL_cond* pictureShown = nullptr;           // with `mutex`: a picture was published, or the
+                                                // decoder ended or stopped
+    SDL_mutex* wakeMutex = nullptr;             // with `wakeCondition`: pause, resume and stop
     SDL_cond* wakeCondition = nullptr;
-    std::set<int> filtersBuilding;        // under `mutex`
+    std::set<int> filtersBuilding;                  // under `mutex`
     std::atomic<bool> conditioningBuilding{false};  // set by open, cleared by the build
-    SDL_mutex* filterMutex = nullptr;     // one filter run at a time through the graphs
+    SDL_mutex* filterMutex = nullptr;               // one filter run at a time through the graphs
     // Changes with every filter selection: a picture filtered for an earlier selection is
     // not shown with the new one.
     std::atomic<std::uint64_t> filterSelection{0};
-    AVFrame* refilterSource = nullptr;    // main thread: the render step's filter run
+    AVFrame* refilterSource = nullptr;  // main thread: the render step's filter run
     AVFrame* refilterOutput = nullptr;
     std::vector<std::shared_ptr<FilterBuild>> filterBuilds;  // main thread
 };

@@ -16,12 +16,16 @@ void say(const char* message) {
 // The preview's line for the step that failed.
 const char* failedStepText(kalo::FilterGraph::Step step) {
     switch (step) {
-    case kalo::FilterGraph::Step::Allocate: return "Alloc object failed!\n";
-    case kalo::FilterGraph::Step::Source: return "Buffer source create failed!\n";
-    case kalo::FilterGraph::Step::Sink: return "Buffer sink create failed!\n";
+    case kalo::FilterGraph::Step::Allocate:
+        return "Alloc object failed!\n";
+    case kalo::FilterGraph::Step::Source:
+        return "Buffer source create failed!\n";
+    case kalo::FilterGraph::Step::Sink:
+        return "Buffer sink create failed!\n";
     case kalo::FilterGraph::Step::Parse:
     case kalo::FilterGraph::Step::Configure:
-    case kalo::FilterGraph::Step::None: break;
+    case kalo::FilterGraph::Step::None:
+        break;
     }
     return nullptr;  // the graph text itself: "Filter create failed!" says it
 }

@@ -18,9 +18,7 @@ std::string formatDuration(std::int64_t microseconds) {
     return text;
 }
 
-std::string formatResolution(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string formatResolution(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string formatFileSize(std::uintmax_t bytes) {
     static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
@@ -43,8 +41,7 @@ std::string formatExtension(const std::string& utf8Path) {
     return extension;
 }
 
-MediaInfo describeMedia(const std::string& utf8Path, std::int64_t durationMicroseconds,
-                        int width, int height) {
+MediaInfo describeMedia(const std::string& utf8Path, std::int64_t durationMicroseconds, int width, int height) {
     MediaInfo info;
     info.duration = formatDuration(durationMicroseconds);
     info.resolution = formatResolution(width, height);

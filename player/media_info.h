@@ -22,5 +22,4 @@ std::string formatFileSize(std::uintmax_t bytes);
 std::string formatExtension(const std::string& utf8Path);
 
 // Fills every field; the size is read from the file at `utf8Path` ("0 B" when unreadable).
-MediaInfo describeMedia(const std::string& utf8Path, std::int64_t durationMicroseconds,
-                        int width, int height);
+MediaInfo describeMedia(const std::string& utf8Path, std::int64_t durationMicroseconds, int width, int height);

@@ -29,8 +29,7 @@ PlayPauseButton::~PlayPauseButton() {
     if (largeImage) SDL_DestroyTexture(largeImage);
 }
 
-void PlayPauseButton::setIcon(const std::string& fontPath, Uint16 codePoint, SDL_Color color,
-                              int pointSize) {
+void PlayPauseButton::setIcon(const std::string& fontPath, Uint16 codePoint, SDL_Color color, int pointSize) {
     glyphCode = codePoint;
     glyphColor = color;
     fontSize = pointSize;
@@ -39,8 +38,8 @@ void PlayPauseButton::setIcon(const std::string& fontPath, Uint16 codePoint, SDL
     glyph = iconText::create(fonts.normalFont, glyphCode, renderer, glyphColor, {rect.x, rect.y});
 }
 
-void PlayPauseButton::setImages(const std::string& largePath, const std::string& smallPath,
-                                glm::ivec2 position, glm::ivec2 size) {
+void PlayPauseButton::setImages(const std::string& largePath, const std::string& smallPath, glm::ivec2 position,
+                                glm::ivec2 size) {
     imageRect = SDL_Rect{position.x, position.y, size.x, size.y};
     designImageSize = size;
     if (smallImage) SDL_DestroyTexture(smallImage);

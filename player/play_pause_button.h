@@ -22,8 +22,7 @@ public:
     void setIcon(const std::string& fontPath, Uint16 codePoint, SDL_Color color, int pointSize);
     // Loads both images; the small one is drawn until a wide window asks for the large one.
     // A path that does not load leaves that image out; with neither, the glyph is drawn.
-    void setImages(const std::string& largePath, const std::string& smallPath,
-                   glm::ivec2 position, glm::ivec2 size);
+    void setImages(const std::string& largePath, const std::string& smallPath, glm::ivec2 position, glm::ivec2 size);
 
     void render() override;
     bool onPress(glm::ivec2 point) override;

@@ -9,8 +9,7 @@ namespace {
 
 constexpr const char* imageSection = "PARAM_PLAYBUTTON";
 
-std::shared_ptr<PlayPauseButton> makeFace(SDL_Renderer* renderer, glm::ivec2 size,
-                                          glm::ivec2 position, Uint16 glyph,
+std::shared_ptr<PlayPauseButton> makeFace(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, Uint16 glyph,
                                           const char* largeKey, const char* smallKey) {
     auto face = std::shared_ptr<PlayPauseButton>(new PlayPauseButton(renderer, size, position));
     const std::string font = uiConfig ? uiConfig->getString("PARAM_OTHER", "KALO_BUTTONFONT") : "";
@@ -22,20 +21,15 @@ std::shared_ptr<PlayPauseButton> makeFace(SDL_Renderer* renderer, glm::ivec2 siz
     return face;
 }
 
-bool sourceChosen() {
-    return windowsManager && !windowsManager->snapshot().input.empty();
-}
+bool sourceChosen() { return windowsManager && !windowsManager->snapshot().input.empty(); }
 
 }  // namespace
 
-PlayPauseCoverButton::PlayPauseCoverButton(SDL_Renderer* renderer_, glm::ivec2 size,
-                                           glm::ivec2 position,
+PlayPauseCoverButton::PlayPauseCoverButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position,
                                            std::shared_ptr<FFmpegHelper> engine_)
     : ButtonBase(renderer_, size, position), engine(std::move(engine_)) {
-    children.push_back(makeFace(renderer, size, position, playGlyph, "inimgPathPlay",
-                                "inimgPathPlay720"));
-    children.push_back(makeFace(renderer, size, position, pauseGlyph, "inimgPathPas",
-                                "inimgPathPas720"));
+    children.push_back(makeFace(renderer, size, position, playGlyph, "inimgPathPlay", "inimgPathPlay720"));
+    children.push_back(makeFace(renderer, size, position, pauseGlyph, "inimgPathPas", "inimgPathPas720"));
     const std::shared_ptr<FFmpegHelper> target = engine;
     for (auto& child : children) {
         child->setCallback([target] {

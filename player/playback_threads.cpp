@@ -85,13 +85,9 @@ bool FFmpegHelper::waitForPicture(std::uint32_t limitMs) {
     return shown;
 }
 
-int FFmpegHelper::readerEntry(void* engine) {
-    return static_cast<FFmpegHelper*>(engine)->readerLoop();
-}
+int FFmpegHelper::readerEntry(void* engine) { return static_cast<FFmpegHelper*>(engine)->readerLoop(); }
 
-int FFmpegHelper::decoderEntry(void* engine) {
-    return static_cast<FFmpegHelper*>(engine)->decoderLoop();
-}
+int FFmpegHelper::decoderEntry(void* engine) { return static_cast<FFmpegHelper*>(engine)->decoderLoop(); }
 
 int FFmpegHelper::readerLoop() {
     const std::shared_ptr<PacketQueue> queue = packetQueue;
@@ -220,8 +216,7 @@ FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame
         if (pacing) {
             AVRational rate = videoDecoder->framerate;
             if (rate.num == 0) rate = videoStream->avg_frame_rate;
-            const float fps = rate.den != 0 ? static_cast<float>(rate.num) / static_cast<float>(rate.den)
-                                            : 0.0f;
+            const float fps = rate.den != 0 ? static_cast<float>(rate.num) / static_cast<float>(rate.den) : 0.0f;
             sleepUnlessStopped(pacingDelayMs(fps, SDL_GetTicks() - start));
         }
         if (decoderState == ThreadState::StopRequested) return DecodeStep::Stop;
@@ -233,8 +228,7 @@ FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame
 // for are decoded (they lead from the key frame to it) but not shown.
 bool FFmpegHelper::passOver(AVFrame* decoded, AVFrame* passed) {
     if (firstShownFrame < 0 || runShowedPicture) return false;
-    const std::int64_t stamp =
-        decoded->pts != AV_NOPTS_VALUE ? decoded->pts : decoded->best_effort_timestamp;
+    const std::int64_t stamp = decoded->pts != AV_NOPTS_VALUE ? decoded->pts : decoded->best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE) return false;  // no time to judge it by: shown
     if (stamp >= streamStart && timing.nearestFrame(stamp - streamStart) >= firstShownFrame) return false;
     av_frame_unref(passed);

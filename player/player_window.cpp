@@ -54,8 +54,8 @@ void PlayerWindow::init() {
         engine->progressCallback = [slider](float value) { slider->setValue(value); };
         engine->endedCallback = [this] { showEnded(); };
     }
-    playButton = std::make_shared<PlayPauseCoverButton>(
-        renderer, glm::ivec2(buttonSide, buttonSide), layout.buttonPosition, engine);
+    playButton = std::make_shared<PlayPauseCoverButton>(renderer, glm::ivec2(buttonSide, buttonSide),
+                                                        layout.buttonPosition, engine);
     ready = true;
 }
 
@@ -71,34 +71,32 @@ void PlayerWindow::applyLayout() {
 void PlayerWindow::handleEvent(const SDL_Event& event) {
     if (!ready) return;
     if (ownsEvent(event)) {
-        const std::uint64_t frames = engine && engine->totalFrames > 0
-                                         ? static_cast<std::uint64_t>(engine->totalFrames)
-                                         : 0;
+        const std::uint64_t frames =
+            engine && engine->totalFrames > 0 ? static_cast<std::uint64_t>(engine->totalFrames) : 0;
         switch (event.type) {
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_RESIZED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-                    applyLayout();
-                } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    closeWindow();
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (arrowCursor) SDL_SetCursor(arrowCursor);
-                if (event.motion.state & SDL_BUTTON_LMASK) {
-                    seekSlider->drag({event.motion.x, event.motion.y}, frames);
-                }
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT) {
-                    const glm::ivec2 pointer(event.button.x, event.button.y);
-                    seekSlider->drag(pointer, frames);
-                    playButton->onPress(pointer);
-                }
-                break;
-            default:
-                break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+                applyLayout();
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                closeWindow();
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (arrowCursor) SDL_SetCursor(arrowCursor);
+            if (event.motion.state & SDL_BUTTON_LMASK) {
+                seekSlider->drag({event.motion.x, event.motion.y}, frames);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                const glm::ivec2 pointer(event.button.x, event.button.y);
+                seekSlider->drag(pointer, frames);
+                playButton->onPress(pointer);
+            }
+            break;
+        default:
+            break;
         }
     }
     if (relayoutPending && engine && engine->opened) refitPicture();

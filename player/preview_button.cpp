@@ -16,24 +16,22 @@ SDL_Rect thumbnailRect(SDL_Rect button, DisplaySize picture, int rotation) {
     const float l = dh / dw;
     const int th = static_cast<int>(static_cast<float>(button.h) * l);
     const int turnedWidth = static_cast<int>(static_cast<float>(tw) * l);
-    return SDL_Rect{button.x + (button.w - turnedWidth) / 2, (button.h - th) / 2 + button.y,
-                    turnedWidth, th};
+    return SDL_Rect{button.x + (button.w - turnedWidth) / 2, (button.h - th) / 2 + button.y, turnedWidth, th};
 }
 
 PreviewButton::PreviewButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position,
-                             std::shared_ptr<FFmpegHelper> engine_,
-                             const std::string& hoverImagePath, OpenCallback onOpen_)
+                             std::shared_ptr<FFmpegHelper> engine_, const std::string& hoverImagePath,
+                             OpenCallback onOpen_)
     : ButtonBase(renderer_, size, position), engine(std::move(engine_)), onOpen(std::move(onOpen_)) {
-    hoverImage = renderer && !hoverImagePath.empty() ? kalo::loadTexture(renderer, hoverImagePath)
-                                                     : nullptr;
+    hoverImage = renderer && !hoverImagePath.empty() ? kalo::loadTexture(renderer, hoverImagePath) : nullptr;
     int imageWidth = 0;
     int imageHeight = 0;
     if (!hoverImage || SDL_QueryTexture(hoverImage, nullptr, nullptr, &imageWidth, &imageHeight) != 0) {
         std::printf("Cannot read the texture info\n");
         std::fflush(stdout);
     }
-    hoverRect = SDL_Rect{rect.x + rect.w / 2 - imageWidth / 2, rect.y + rect.h / 2 - imageHeight / 2,
-                         imageWidth, imageHeight};
+    hoverRect =
+        SDL_Rect{rect.x + rect.w / 2 - imageWidth / 2, rect.y + rect.h / 2 - imageHeight / 2, imageWidth, imageHeight};
 }
 
 PreviewButton::~PreviewButton() {
@@ -44,8 +42,7 @@ void PreviewButton::render() {
     if (!engine || !engine->opened) return;
     if (engine->thumbnailSettled()) takeThumbnail(0);
     if (thumbImage) {
-        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &thumbRect, engine->rotation, nullptr,
-                         SDL_FLIP_NONE);
+        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &thumbRect, engine->rotation, nullptr, SDL_FLIP_NONE);
     }
     if (hoverShown && hoverImage) SDL_RenderCopy(renderer, hoverImage, nullptr, &hoverRect);
 }

@@ -29,9 +29,8 @@ public:
     static constexpr int previewHeight = 540;
 
     // `hoverImagePath`: the image drawn over the thumbnail on hover ("KALO_PLAYBACK").
-    PreviewButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
-                  std::shared_ptr<FFmpegHelper> engine, const std::string& hoverImagePath,
-                  OpenCallback onOpen = {});
+    PreviewButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, std::shared_ptr<FFmpegHelper> engine,
+                  const std::string& hoverImagePath, OpenCallback onOpen = {});
     ~PreviewButton() override;
 
     void render() override;

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-std::shared_ptr<RenderData> RenderData::create(Callback callback, SDL_Rect rect,
-                                               SDL_Texture* texture) {
+std::shared_ptr<RenderData> RenderData::create(Callback callback, SDL_Rect rect, SDL_Texture* texture) {
     return std::shared_ptr<RenderData>(new RenderData(std::move(callback), rect, texture));
 }
 

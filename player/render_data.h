@@ -10,8 +10,7 @@ class RenderData {
 public:
     using Callback = std::function<void(SDL_Renderer**, SDL_Rect*, SDL_Texture*)>;
 
-    static std::shared_ptr<RenderData> create(Callback callback, SDL_Rect rect,
-                                              SDL_Texture* texture);
+    static std::shared_ptr<RenderData> create(Callback callback, SDL_Rect rect, SDL_Texture* texture);
 
     RenderData(Callback callback, SDL_Rect rect, SDL_Texture* texture);
     virtual ~RenderData() = default;

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-RenderQueue::RenderQueue(SDL_Window* window, SDL_Renderer* renderer)
-    : window(window), renderer(renderer) {}
+RenderQueue::RenderQueue(SDL_Window* window, SDL_Renderer* renderer) : window(window), renderer(renderer) {}
 
 void RenderQueue::add(std::shared_ptr<RenderData> entry) { entries.push_back(std::move(entry)); }
 

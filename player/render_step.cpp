@@ -14,9 +14,7 @@ extern "C" {
 
 namespace {
 
-bool isUploadableFormat(int format) {
-    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
-}
+bool isUploadableFormat(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
 }  // namespace
 
@@ -39,9 +37,8 @@ void FFmpegHelper::renderFrame(SDL_Renderer** renderer, SDL_Rect*, SDL_Texture*)
     AVFrame* upload = uploadablePicture(picture);
     if (upload && texture) {
         const Bt709Decoding decoding(!conditioning.empty(), *renderer);
-        SDL_UpdateYUVTexture(texture, &textureRect, upload->data[0], upload->linesize[0],
-                             upload->data[1], upload->linesize[1], upload->data[2],
-                             upload->linesize[2]);
+        SDL_UpdateYUVTexture(texture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
+                             upload->linesize[1], upload->data[2], upload->linesize[2]);
         SDL_RenderCopyEx(*renderer, texture, nullptr, &destRect, rotation, nullptr, SDL_FLIP_NONE);
     }
     SDL_UnlockMutex(mutex);
@@ -54,9 +51,8 @@ AVFrame* FFmpegHelper::uploadablePicture(AVFrame* picture) {
     const int width = textureRect.w;
     const int height = textureRect.h;
     if (width <= 0 || height <= 0) return nullptr;
-    if (isUploadableFormat(picture->format) && picture->width == width &&
-        picture->height == height && picture->linesize[0] > 0 && picture->linesize[1] > 0 &&
-        picture->linesize[2] > 0) {
+    if (isUploadableFormat(picture->format) && picture->width == width && picture->height == height &&
+        picture->linesize[0] > 0 && picture->linesize[1] > 0 && picture->linesize[2] > 0) {
         return picture;
     }
     if (!convertedFrame) return nullptr;
@@ -64,17 +60,15 @@ AVFrame* FFmpegHelper::uploadablePicture(AVFrame* picture) {
         convertedFrame->width == width && convertedFrame->height == height) {
         return convertedFrame;
     }
-    if (!convertedFrame->data[0] || convertedFrame->width != width ||
-        convertedFrame->height != height) {
+    if (!convertedFrame->data[0] || convertedFrame->width != width || convertedFrame->height != height) {
         av_frame_unref(convertedFrame);
         convertedFrame->format = AV_PIX_FMT_YUV420P;
         convertedFrame->width = width;
         convertedFrame->height = height;
         if (av_frame_get_buffer(convertedFrame, 0) < 0) return nullptr;
     }
-    scaler = sws_getCachedContext(scaler, picture->width, picture->height,
-                                  static_cast<AVPixelFormat>(picture->format), width, height,
-                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler = sws_getCachedContext(scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
+                                  width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler) return nullptr;
     sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, convertedFrame->data,
               convertedFrame->linesize);
@@ -96,8 +90,7 @@ void FFmpegHelper::syncPosition() {
             if (exactSeek) {
                 reported = seekTarget;
             } else {
-                const std::int64_t point =
-                    kalo::seekPointAtOrBefore(seekPoints, timing.framesToTicks(seekTarget));
+                const std::int64_t point = kalo::seekPointAtOrBefore(seekPoints, timing.framesToTicks(seekTarget));
                 reported = timing.ticksToFrames(point);
             }
             restartAt(reported, exactSeek);
@@ -237,9 +230,8 @@ FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitM
     SDL_LockMutex(mutex);
     AVFrame* upload = captured ? uploadablePicture(frame) : nullptr;
     if (upload && thumbnailTexture) {
-        SDL_UpdateYUVTexture(thumbnailTexture, &textureRect, upload->data[0], upload->linesize[0],
-                             upload->data[1], upload->linesize[1], upload->data[2],
-                             upload->linesize[2]);
+        SDL_UpdateYUVTexture(thumbnailTexture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
+                             upload->linesize[1], upload->data[2], upload->linesize[2]);
     }
     SDL_UnlockMutex(mutex);
     if (!upload) {
@@ -253,8 +245,8 @@ FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitM
     syncPosition();
     clearPictureOnRestart = false;
     paused = true;
-    thumbnail = upload != nullptr && thumbnailTexture != nullptr ? ThumbnailCapture::Captured
-                                                                 : ThumbnailCapture::Failed;
+    thumbnail =
+        upload != nullptr && thumbnailTexture != nullptr ? ThumbnailCapture::Captured : ThumbnailCapture::Failed;
     return thumbnail;
 }
 

@@ -143,8 +143,8 @@ std::unique_ptr<SourceInput> SourceInput::open(const std::string& utf8Path, AVIO
     }
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(contextBufferSize));
     if (!buffer) return nullptr;
-    input->context_ = avio_alloc_context(buffer, contextBufferSize, 0, input.get(), &SourceInput::readPacket,
-                                         nullptr, input->size_ >= 0 ? &SourceInput::seekTo : nullptr);
+    input->context_ = avio_alloc_context(buffer, contextBufferSize, 0, input.get(), &SourceInput::readPacket, nullptr,
+                                         input->size_ >= 0 ? &SourceInput::seekTo : nullptr);
     if (!input->context_) {
         av_free(buffer);
         return nullptr;
@@ -211,19 +211,19 @@ std::int64_t SourceInput::seekTo(void* self, std::int64_t offset, int whence) {
     auto* input = static_cast<SourceInput*>(self);
     std::int64_t target = 0;
     switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return input->size_;
-        case SEEK_SET:
-            target = offset;
-            break;
-        case SEEK_CUR:
-            target = input->position_ + offset;
-            break;
-        case SEEK_END:
-            target = input->size_ + offset;
-            break;
-        default:
-            return AVERROR(EINVAL);
+    case AVSEEK_SIZE:
+        return input->size_;
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = input->position_ + offset;
+        break;
+    case SEEK_END:
+        target = input->size_ + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
     }
     if (target < 0) return AVERROR(EINVAL);
     input->position_ = target;

@@ -6,11 +6,11 @@ namespace platform = kalo::platform;
 
 MenuControl::MenuControl(SDL_Window* window_, std::wstring menuName_, std::wstring firstItemText_,
                          SDL_Renderer* renderer)
-    : window(window_), menuName(menuName_.empty() ? L"文件" : std::move(menuName_)),
+    : window(window_),
+      menuName(menuName_.empty() ? L"文件" : std::move(menuName_)),
       firstItemText(firstItemText_.empty() ? L"退出" : std::move(firstItemText_)) {
     if (!platform::systemDrawsMenuBar() && window) {
-        drawnStrip =
-            std::make_unique<MenuStrip>(window, renderer ? renderer : SDL_GetRenderer(window));
+        drawnStrip = std::make_unique<MenuStrip>(window, renderer ? renderer : SDL_GetRenderer(window));
     }
     menuBar = platform::createMenu();
     addMenu(menuName);
@@ -81,8 +81,7 @@ bool MenuControl::handleEvent(const SDL_Event& event, int& command) {
     command = 0;
     int delivered = 0;
     if (platform::menuCommandFromEvent(event, delivered)) {
-        if (delivered == CMD_EXIT || delivered == CMD_OPEN || delivered == CMD_ABOUT)
-            command = delivered;
+        if (delivered == CMD_EXIT || delivered == CMD_OPEN || delivered == CMD_ABOUT) command = delivered;
         return true;
     }
     return drawnStrip ? drawnStrip->handleEvent(event, command) : false;
@@ -94,8 +93,7 @@ void MenuControl::render() {
 
 std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* renderer) {
     const std::wstring helpName = menuText("help_name");
-    auto menu = std::make_shared<MenuControl>(window, menuText("main_name"),
-                                              menuText("main_exit"), renderer);
+    auto menu = std::make_shared<MenuControl>(window, menuText("main_name"), menuText("main_exit"), renderer);
     if (!menu->ok) return menu;
     if (menu->addItem(CMD_OPEN, menuText("main_open"), menu->menuName) != 1) return nullptr;
     if (menu->addSeparator(menu->menuName, 1) != 1) return nullptr;
@@ -109,10 +107,17 @@ std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* ren
 bool runMenuCommand(int command, const MenuCommandActions& actions) {
     const std::function<void()>* action = nullptr;
     switch (command) {
-        case CMD_EXIT: action = &actions.exit; break;
-        case CMD_OPEN: action = &actions.open; break;
-        case CMD_ABOUT: action = &actions.about; break;
-        default: return false;
+    case CMD_EXIT:
+        action = &actions.exit;
+        break;
+    case CMD_OPEN:
+        action = &actions.open;
+        break;
+    case CMD_ABOUT:
+        action = &actions.about;
+        break;
+    default:
+        return false;
     }
     if (*action) (*action)();
     return true;

@@ -23,10 +23,10 @@ enum MenuCommand : int {
 
 class MenuControl {
 public:
-    bool ok = false;              // the constructor could insert the first item
+    bool ok = false;               // the constructor could insert the first item
     SDL_Window* window = nullptr;  // the bar's window (its native handle stays in platform/)
-    std::wstring menuName;        // the first menu; "文件" when given an empty name
-    std::wstring firstItemText;   // its first item; "退出" when given an empty text
+    std::wstring menuName;         // the first menu; "文件" when given an empty name
+    std::wstring firstItemText;    // its first item; "退出" when given an empty text
     kalo::platform::MenuHandle menuBar = nullptr;
     std::vector<std::pair<std::wstring, kalo::platform::MenuHandle>> menus;  // creation order
 

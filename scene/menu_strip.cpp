@@ -48,8 +48,7 @@ std::vector<char32_t> codePoints(const std::wstring& text) {
 
 }  // namespace
 
-MenuStrip::MenuStrip(SDL_Window* window_, SDL_Renderer* renderer_)
-    : window(window_), renderer(renderer_) {
+MenuStrip::MenuStrip(SDL_Window* window_, SDL_Renderer* renderer_) : window(window_), renderer(renderer_) {
     const std::string fontPath = otherText("KALO_TITLEBARTEXTFONT");
     font = TTF_OpenFont(fontPath.c_str(), fontSize);
     if (!font) std::cout << "Cannot open the menu font " << fontPath << std::endl;
@@ -103,8 +102,7 @@ void MenuStrip::setMenus(std::vector<kalo::platform::MenuInfo> newMenus) {
         titles.push_back({x, 0, width, stripHeight});
         x += width;
         std::vector<Label> labels;
-        for (const auto& item : menu.items)
-            labels.push_back(item.separator ? Label{} : makeLabel(item.text));
+        for (const auto& item : menu.items) labels.push_back(item.separator ? Label{} : makeLabel(item.text));
         itemLabels.push_back(std::move(labels));
     }
 }
@@ -185,8 +183,7 @@ void MenuStrip::moveHighlight(int direction) {
 int MenuStrip::choose() {
     const auto& items = openItems();
     int command = 0;
-    if (highlighted >= 0 && std::size_t(highlighted) < items.size())
-        command = items[std::size_t(highlighted)].id;
+    if (highlighted >= 0 && std::size_t(highlighted) < items.size()) command = items[std::size_t(highlighted)].id;
     close();
     return command;
 }
@@ -195,14 +192,25 @@ bool MenuStrip::ownsWindowEvent(const SDL_Event& event) const {
     if (!window) return true;
     Uint32 id = 0;
     switch (event.type) {
-        case SDL_MOUSEMOTION: id = event.motion.windowID; break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: id = event.button.windowID; break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: id = event.key.windowID; break;
-        case SDL_TEXTINPUT: id = event.text.windowID; break;
-        case SDL_WINDOWEVENT: id = event.window.windowID; break;
-        default: return false;
+    case SDL_MOUSEMOTION:
+        id = event.motion.windowID;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        id = event.button.windowID;
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        id = event.key.windowID;
+        break;
+    case SDL_TEXTINPUT:
+        id = event.text.windowID;
+        break;
+    case SDL_WINDOWEVENT:
+        id = event.window.windowID;
+        break;
+    default:
+        return false;
     }
     return id == SDL_GetWindowID(window);
 }
@@ -211,56 +219,59 @@ bool MenuStrip::handleEvent(const SDL_Event& event, int& command) {
     command = 0;
     if (!ownsWindowEvent(event)) return false;
     switch (event.type) {
-        case SDL_MOUSEMOTION: {
-            const int x = event.motion.x, y = event.motion.y;
-            hoveredTitle = titleAt(x, y);
-            if (!isOpen()) return false;
-            if (hoveredTitle >= 0 && hoveredTitle != openMenu) open(hoveredTitle, false);
-            const int item = itemAt(x, y);
-            if (item >= 0 || !contains(panelRect(), x, y)) highlighted = item;
-            return true;
-        }
-        case SDL_MOUSEBUTTONDOWN: {
-            const int x = event.button.x, y = event.button.y;
-            const int title = titleAt(x, y);
-            if (isOpen()) {
-                // A press on the open menu's title closes it, on another title switches to
-                // it, inside the panel waits for the release, anywhere else closes the menu.
-                if (title == openMenu) close();
-                else if (title >= 0) open(title, false);
-                else if (!contains(panelRect(), x, y)) close();
-                pressTaken = true;
-                return true;
-            }
-            if (title < 0) return false;
-            open(title, false);
+    case SDL_MOUSEMOTION: {
+        const int x = event.motion.x, y = event.motion.y;
+        hoveredTitle = titleAt(x, y);
+        if (!isOpen()) return false;
+        if (hoveredTitle >= 0 && hoveredTitle != openMenu) open(hoveredTitle, false);
+        const int item = itemAt(x, y);
+        if (item >= 0 || !contains(panelRect(), x, y)) highlighted = item;
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+        const int x = event.button.x, y = event.button.y;
+        const int title = titleAt(x, y);
+        if (isOpen()) {
+            // A press on the open menu's title closes it, on another title switches to
+            // it, inside the panel waits for the release, anywhere else closes the menu.
+            if (title == openMenu)
+                close();
+            else if (title >= 0)
+                open(title, false);
+            else if (!contains(panelRect(), x, y))
+                close();
             pressTaken = true;
             return true;
         }
-        case SDL_MOUSEBUTTONUP: {
-            const bool taken = pressTaken || isOpen();
-            pressTaken = false;
-            if (isOpen()) {
-                const int item = itemAt(event.button.x, event.button.y);
-                if (item >= 0) {
-                    highlighted = item;
-                    command = choose();
-                }
+        if (title < 0) return false;
+        open(title, false);
+        pressTaken = true;
+        return true;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        const bool taken = pressTaken || isOpen();
+        pressTaken = false;
+        if (isOpen()) {
+            const int item = itemAt(event.button.x, event.button.y);
+            if (item >= 0) {
+                highlighted = item;
+                command = choose();
             }
-            return taken;
         }
-        case SDL_KEYDOWN:
-            return handleKey(event, command);
-        case SDL_KEYUP:
-            if (keysTaken.erase(event.key.keysym.scancode) > 0) return true;
-            return isOpen();
-        case SDL_TEXTINPUT:
-            return isOpen();
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) close();
-            return false;
-        default:
-            return false;
+        return taken;
+    }
+    case SDL_KEYDOWN:
+        return handleKey(event, command);
+    case SDL_KEYUP:
+        if (keysTaken.erase(event.key.keysym.scancode) > 0) return true;
+        return isOpen();
+    case SDL_TEXTINPUT:
+        return isOpen();
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) close();
+        return false;
+    default:
+        return false;
     }
 }
 
@@ -269,8 +280,10 @@ bool MenuStrip::handleKey(const SDL_Event& event, int& command) {
     const bool alt = (key.mod & KMOD_ALT) != 0;
     bool taken = true;
     if (key.sym == SDLK_F10 && !alt) {
-        if (isOpen()) close();
-        else open(0, true);
+        if (isOpen())
+            close();
+        else
+            open(0, true);
     } else if (alt && menuKeys.count(key.sym)) {
         open(int(menuKeys.at(key.sym)), true);
     } else if (!isOpen()) {
@@ -278,15 +291,28 @@ bool MenuStrip::handleKey(const SDL_Event& event, int& command) {
     } else {
         const int count = int(menus.size());
         switch (key.sym) {
-            case SDLK_ESCAPE: close(); break;
-            case SDLK_UP: moveHighlight(-1); break;
-            case SDLK_DOWN: moveHighlight(+1); break;
-            case SDLK_LEFT: open((openMenu + count - 1) % count, true); break;
-            case SDLK_RIGHT: open((openMenu + 1) % count, true); break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-            case SDLK_SPACE: command = choose(); break;
-            default: break;  // a menu is modal: other keys do nothing meanwhile
+        case SDLK_ESCAPE:
+            close();
+            break;
+        case SDLK_UP:
+            moveHighlight(-1);
+            break;
+        case SDLK_DOWN:
+            moveHighlight(+1);
+            break;
+        case SDLK_LEFT:
+            open((openMenu + count - 1) % count, true);
+            break;
+        case SDLK_RIGHT:
+            open((openMenu + 1) % count, true);
+            break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            command = choose();
+            break;
+        default:
+            break;  // a menu is modal: other keys do nothing meanwhile
         }
     }
     if (taken) keysTaken.insert(key.scancode);
@@ -298,12 +324,13 @@ void MenuStrip::render() {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const bool opened = int(i) == openMenu;
-        if (opened) fill(renderer, titles[i], openTitleFill);
-        else if (int(i) == hoveredTitle) fill(renderer, titles[i], hoverTitleFill);
+        if (opened)
+            fill(renderer, titles[i], openTitleFill);
+        else if (int(i) == hoveredTitle)
+            fill(renderer, titles[i], hoverTitleFill);
         const Label& label = titleLabels[i];
         if (label.normal) {
-            const SDL_Rect at{titles[i].x + titlePadding,
-                              titles[i].y + (titles[i].h - label.height) / 2, label.width,
+            const SDL_Rect at{titles[i].x + titlePadding, titles[i].y + (titles[i].h - label.height) / 2, label.width,
                               label.height};
             SDL_RenderCopy(renderer, label.normal, nullptr, &at);
         }
@@ -325,8 +352,7 @@ void MenuStrip::render() {
         const Label& label = itemLabels[std::size_t(openMenu)][i];
         SDL_Texture* texture = lit ? label.highlighted : label.normal;
         if (texture) {
-            const SDL_Rect at{row.x + itemPadding - 1, row.y + (row.h - label.height) / 2,
-                              label.width, label.height};
+            const SDL_Rect at{row.x + itemPadding - 1, row.y + (row.h - label.height) / 2, label.width, label.height};
             SDL_RenderCopy(renderer, texture, nullptr, &at);
         }
     }

@@ -18,16 +18,13 @@ std::shared_ptr<SceneManager> createSceneManager() {
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) {
-        throw std::filesystem::filesystem_error(
-            "current_path(): can't get current working directory", error);
+        throw std::filesystem::filesystem_error("current_path(): can't get current working directory", error);
     }
     manager->startDirectory = kalo::utf8ToWide(kalo::pathToUtf8(directory));
     return manager;
 }
 
-void SceneManager::addScene(std::shared_ptr<ISceneObject> scene) {
-    scenes.push_back(std::move(scene));
-}
+void SceneManager::addScene(std::shared_ptr<ISceneObject> scene) { scenes.push_back(std::move(scene)); }
 
 int SceneManager::indexOf(const std::string& name) const {
     for (std::size_t i = 0; i < scenes.size(); ++i) {
@@ -153,12 +150,11 @@ void SceneManager::openWindow(const std::string& name, glm::ivec2 size) {
     childWindows.push_back(child);
     // Shown once its renderer is made: an OpenGL renderer recreates the window it is made
     // for, which would show one window and then another.
-    child->window = SDL_CreateWindow(scene->name.c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_HIDDEN);
+    child->window = SDL_CreateWindow(scene->name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                     size.y, SDL_WINDOW_HIDDEN);
     child->shown = true;
     TTF_Init();  // nested: SDL_ttf counts initialisations
-    child->renderer = SDL_CreateRenderer(child->window, -1,
-                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    child->renderer = SDL_CreateRenderer(child->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (child->window) SDL_ShowWindow(child->window);
     scene->renderer = child->renderer;
     if (child->window) scene->window = child->window;

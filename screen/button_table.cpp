@@ -20,9 +20,8 @@ glm::ivec2 point(const char* section, const char* key) { return uiConfig->getPoi
 
 }  // namespace
 
-buttonTable::buttonTable(TTF_Font* font, SDL_Renderer* renderer, SDL_Window* mainWindow,
-                         glm::ivec2 windowSize, std::shared_ptr<FFmpegHelper> mediaEngine,
-                         bool* converting)
+buttonTable::buttonTable(TTF_Font* font, SDL_Renderer* renderer, SDL_Window* mainWindow, glm::ivec2 windowSize,
+                         std::shared_ptr<FFmpegHelper> mediaEngine, bool* converting)
     : engine(std::move(mediaEngine)),
       windowWidth(static_cast<float>(windowSize.x)),
       windowHeight(static_cast<float>(windowSize.y)),
@@ -30,15 +29,14 @@ buttonTable::buttonTable(TTF_Font* font, SDL_Renderer* renderer, SDL_Window* mai
     (void)font;  // the widgets open the sizes they need themselves
     const std::string buttonFont = otherText("KALO_BUTTONFONT");
 
-    inputButton = std::make_shared<InputFileButton>(renderer, point("PARAM_INPUTFILE", "Size"),
-                                                    point("PARAM_INPUTFILE", "pos"));
+    inputButton =
+        std::make_shared<InputFileButton>(renderer, point("PARAM_INPUTFILE", "Size"), point("PARAM_INPUTFILE", "pos"));
     inputButton->setColor(otherColor("KALO_INPUTFILECOL"));
     inputButton->setFolderImage(otherText("OPTION_FOLDER"));
     inputButton->engine = engine;
     inputButton->window = window;
 
-    popUp = std::make_shared<PopUpButton>(renderer, point("PARAM_POPUP", "Size"),
-                                          point("PARAM_POPUP", "pos"), engine);
+    popUp = std::make_shared<PopUpButton>(renderer, point("PARAM_POPUP", "Size"), point("PARAM_POPUP", "pos"), engine);
 
     convertFont = acquireFont(buttonFont.c_str(), uiConfig->getInt("PARAM_CONVER", "fontSize"));
     cover = std::make_shared<ConverCoverButton>(convertFont, renderer, point("PARAM_CONVER", "Size"),
@@ -48,19 +46,17 @@ buttonTable::buttonTable(TTF_Font* font, SDL_Renderer* renderer, SDL_Window* mai
                                                     point("PARAM_PATHBUTTON", "pos"));
     pathButton->setColor(otherColor("KALO_INPUTFILECOL"));
     pathButton->setPathLabel(otherText("KALO_TITLEBARTEXTFONT"), otherColor("KALO_TEXTCOL"),
-                             point("PARAM_INPUTFILE", "textpos"),
-                             uiConfig->getWString("PARAM_OTHER", "KALO_INPUT"),
+                             point("PARAM_INPUTFILE", "textpos"), uiConfig->getWString("PARAM_OTHER", "KALO_INPUT"),
                              uiConfig->getWString("PARAM_OTHER", "KALO_OPEN"));
-    pathButton->setIcon(buttonFont,
-                        static_cast<Uint16>(uiConfig->getInt("PARAM_PATHBUTTON", "iconFontnum")),
+    pathButton->setIcon(buttonFont, static_cast<Uint16>(uiConfig->getInt("PARAM_PATHBUTTON", "iconFontnum")),
                         otherColor("KALO_FOLDERCOL"), uiConfig->getInt("PARAM_PATHBUTTON", "fontSize"));
 
     // As wide as the window less the same margin on both sides; previewSize.x is not used.
     const glm::ivec2 previewPos = point("PARAM_RENDER_CENTER_MAIN_VIDEO_INFO", "previewPos");
     const glm::ivec2 previewSize = point("PARAM_RENDER_CENTER_MAIN_VIDEO_INFO", "previewSize");
     const int previewWidth = static_cast<int>(std::trunc(windowWidth - 2.0f * previewPos.x));
-    preview = std::make_shared<PreviewButton>(renderer, glm::ivec2{previewWidth, previewSize.y},
-                                              previewPos, engine, otherText("KALO_PLAYBACK"));
+    preview = std::make_shared<PreviewButton>(renderer, glm::ivec2{previewWidth, previewSize.y}, previewPos, engine,
+                                              otherText("KALO_PLAYBACK"));
 
     list = {inputButton, popUp, cover, pathButton, preview};
     screenWidgets.insert(screenWidgets.end(), list.begin(), list.end());

@@ -36,8 +36,8 @@ void ConsolePanel::render() {
         const int lineHeight = font ? TTF_FontLineSkip(font) : 14;
         int y = rect.y + padding;
         for (const std::string& row : shownRows) {
-            lines.push_back(TextBase::create(font, renderer, textColour, row.empty() ? " " : row,
-                                             {rect.x + padding, y}));
+            lines.push_back(
+                TextBase::create(font, renderer, textColour, row.empty() ? " " : row, {rect.x + padding, y}));
             y += lineHeight;
         }
     }

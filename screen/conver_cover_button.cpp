@@ -21,8 +21,8 @@ glm::ivec2 checkBoxPoint(const char* key) {
 
 }  // namespace
 
-ConverCoverButton::ConverCoverButton(TTF_Font* labelFont, SDL_Renderer* renderer_,
-                                     glm::ivec2 size, glm::ivec2 position_, bool* converting_)
+ConverCoverButton::ConverCoverButton(TTF_Font* labelFont, SDL_Renderer* renderer_, glm::ivec2 size,
+                                     glm::ivec2 position_, bool* converting_)
     : ButtonBase(renderer_, size, position_), position(position_), converting(converting_) {
     glyphFont = acquireFont(otherText("KALO_BUTTONFONT").c_str(), stopGlyphPointSize);
     if (!glyphFont) std::printf("Stop glyph font not opened: %s\n", TTF_GetError());

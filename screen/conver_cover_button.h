@@ -20,11 +20,11 @@ public:
     static constexpr int stopGlyphPointSize = 34;  // the stop glyph, from the icon font
     // "取消", "确定", "取消渲染", "你确定取消渲染吗? "
     std::vector<std::string> cancelTexts;
-    std::vector<std::shared_ptr<ConvertButton>> buttons;    // [0] convert, [1] stop
-    std::vector<std::shared_ptr<ImageLayer>> checkImages;   // [0] empty, [1] ticked
+    std::vector<std::shared_ptr<ConvertButton>> buttons;   // [0] convert, [1] stop
+    std::vector<std::shared_ptr<ImageLayer>> checkImages;  // [0] empty, [1] ticked
     glm::vec2 position{0.0f, 0.0f};
-    bool* converting = nullptr;  // the screen's flag; cleared here by a confirmed stop
-    bool askOutput = true;       // the check box: ask for the output file on convert
+    bool* converting = nullptr;     // the screen's flag; cleared here by a confirmed stop
+    bool askOutput = true;          // the check box: ask for the output file on convert
     TTF_Font* glyphFont = nullptr;  // owned; the stop glyph
     std::shared_ptr<ConvertButton> convertButton;
     std::shared_ptr<ConvertButton> stopButton;
@@ -35,8 +35,8 @@ public:
     std::shared_ptr<WindowsManager> job = windowsManager;  // the job record the buttons edit
 
     // `labelFont` is the caller's and must outlive the control.
-    ConverCoverButton(TTF_Font* labelFont, SDL_Renderer* renderer, glm::ivec2 size,
-                      glm::ivec2 position, bool* converting);
+    ConverCoverButton(TTF_Font* labelFont, SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                      bool* converting);
     ~ConverCoverButton() override;
 
     void render() override;

@@ -47,20 +47,22 @@ void tellError(const std::string& title, const std::string& text) {
 // The dialog's path; a dialog that could not be shown is told to the user.
 std::wstring chosenPath(const FileDialogResult& result) {
     switch (result.status) {
-        case FileDialogStatus::Chosen: return result.path;
-        case FileDialogStatus::Cancelled: return {};
-        case FileDialogStatus::Unavailable:
-            std::printf("File dialog: %s\n", result.detail.c_str());
-            kalo::platform::showSimpleMessageBox(
-                MessageBoxKind::Error, textOr("KALO_ERROR", "错误"),
-                textOr("KALO_NO_FILE_DIALOG",
-                       "找不到文件对话框程序。请安装 \"zenity\" 软件包（例如: sudo apt install "
-                       "zenity）。\n视频文件也可以直接拖放到窗口上。"));
-            return {};
-        case FileDialogStatus::Failed: break;
+    case FileDialogStatus::Chosen:
+        return result.path;
+    case FileDialogStatus::Cancelled:
+        return {};
+    case FileDialogStatus::Unavailable:
+        std::printf("File dialog: %s\n", result.detail.c_str());
+        kalo::platform::showSimpleMessageBox(
+            MessageBoxKind::Error, textOr("KALO_ERROR", "错误"),
+            textOr("KALO_NO_FILE_DIALOG",
+                   "找不到文件对话框程序。请安装 \"zenity\" 软件包（例如: sudo apt install "
+                   "zenity）。\n视频文件也可以直接拖放到窗口上。"));
+        return {};
+    case FileDialogStatus::Failed:
+        break;
     }
-    tellError(textOr("KALO_ERROR", "错误"),
-              textOr("KALO_FILE_DIALOG_FAILED", "无法打开文件对话框: ") + result.detail);
+    tellError(textOr("KALO_ERROR", "错误"), textOr("KALO_FILE_DIALOG_FAILED", "无法打开文件对话框: ") + result.detail);
     return {};
 }
 
@@ -81,8 +83,7 @@ bool userAgreesToReplace(const std::wstring& path) {
     std::string name;
     try {
         name = kalo::wideToUtf8(path);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     request.text = name + textOr("KALO_REPLACE_MESSAGE", " 已存在。要替换它吗?");
     kalo::platform::MessageBoxButton keep;
     keep.id = 0;
@@ -121,8 +122,7 @@ std::wstring chooseSourceFile() {
     request.kind = FileDialogKind::OpenFile;
     request.filter = buildFileDialogFilter();
     const std::wstring path = chosenPath(kalo::platform::showFileDialog(request));
-    if (!path.empty() && !remembered.empty() &&
-        !kalo::platform::setWorkingDirectory(remembered)) {
+    if (!path.empty() && !remembered.empty() && !kalo::platform::setWorkingDirectory(remembered)) {
         // The chosen source is still good; only assets loaded later may be missing.
         std::printf("Working directory not restored (%s); using the chosen file anyway\n",
                     kalo::wideToUtf8(remembered).c_str());
@@ -136,9 +136,7 @@ std::wstring chooseOutputFile() {
     request.filter = saveFilter();
     const FileDialogResult result = kalo::platform::showFileDialog(request);
     std::wstring path = chosenPath(result);
-    if (!path.empty() && !result.overwriteConfirmed && fileExists(path) &&
-        !userAgreesToReplace(path))
-        path.clear();
+    if (!path.empty() && !result.overwriteConfirmed && fileExists(path) && !userAgreesToReplace(path)) path.clear();
     return path;
 }
 
@@ -174,9 +172,8 @@ void chooseSourceAction(const std::shared_ptr<WindowsManager>& record) {
     record->update(snapshot);
 }
 
-void openChosenSource(const std::shared_ptr<WindowsManager>& record,
-                      const std::shared_ptr<FFmpegHelper>& engine, SDL_Renderer* renderer,
-                      const JobSnapshot& before) {
+void openChosenSource(const std::shared_ptr<WindowsManager>& record, const std::shared_ptr<FFmpegHelper>& engine,
+                      SDL_Renderer* renderer, const JobSnapshot& before) {
     JobSnapshot snapshot = record->snapshot();
     const bool newSource = record->command == COMMAND_OPEN_SOURCE && !snapshot.input.empty();
     if (newSource && engine) {
@@ -192,8 +189,7 @@ void openChosenSource(const std::shared_ptr<WindowsManager>& record,
         } else {
             // Like a dropped file the engine cannot read: the record keeps what it had.
             std::printf("Source not opened (%d)\n", opened);
-            kalo::platform::showSimpleMessageBox(MessageBoxKind::Error,
-                                                 textOr("KALO_LOADFILEINTO_NOTE", "发生错误"),
+            kalo::platform::showSimpleMessageBox(MessageBoxKind::Error, textOr("KALO_LOADFILEINTO_NOTE", "发生错误"),
                                                  textOr("KALO_LOADFILEINTO_FAIL", "初始化失败了"));
             // (With no earlier source the record cannot be emptied; the command then
             // keeps the unreadable one from being opened again.)
@@ -208,14 +204,13 @@ void openChosenSource(const std::shared_ptr<WindowsManager>& record,
     }
     // An output already chosen keeps its folder and takes the new source's name; a
     // cancelled chooser leaves the output as the user set it.
-    if (newSource && !snapshot.output.empty())
-        snapshot.output = defaultOutputPath(snapshot.input, snapshot.output);
+    if (newSource && !snapshot.output.empty()) snapshot.output = defaultOutputPath(snapshot.input, snapshot.output);
     record->update(snapshot);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }
 
-void openSourceAction(const std::shared_ptr<WindowsManager>& record,
-                      const std::shared_ptr<FFmpegHelper>& engine, SDL_Renderer* renderer) {
+void openSourceAction(const std::shared_ptr<WindowsManager>& record, const std::shared_ptr<FFmpegHelper>& engine,
+                      SDL_Renderer* renderer) {
     const JobSnapshot before = record->snapshot();
     chooseSourceAction(record);
     openChosenSource(record, engine, renderer, before);

@@ -38,10 +38,9 @@ void chooseSourceAction(const std::shared_ptr<WindowsManager>& record);
 // depth level from its shape, and gives an output already set the new source's name.
 // A source the engine cannot open is told in an error box; the record then keeps the
 // source and output of `before`.
-void openChosenSource(const std::shared_ptr<WindowsManager>& record,
-                      const std::shared_ptr<FFmpegHelper>& engine, SDL_Renderer* renderer,
-                      const JobSnapshot& before);
+void openChosenSource(const std::shared_ptr<WindowsManager>& record, const std::shared_ptr<FFmpegHelper>& engine,
+                      SDL_Renderer* renderer, const JobSnapshot& before);
 
 // The whole open action, as the source button and the menu command run it.
-void openSourceAction(const std::shared_ptr<WindowsManager>& record,
-                      const std::shared_ptr<FFmpegHelper>& engine, SDL_Renderer* renderer);
+void openSourceAction(const std::shared_ptr<WindowsManager>& record, const std::shared_ptr<FFmpegHelper>& engine,
+                      SDL_Renderer* renderer);

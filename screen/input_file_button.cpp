@@ -9,8 +9,7 @@ InputFileButton::InputFileButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::
 
 void InputFileButton::setFolderImage(const std::string& path) {
     // The image's size argument is (height, width).
-    folderImage = std::make_shared<ImageLayer>(renderer, glm::ivec2{rect.h, rect.w},
-                                               glm::ivec2{rect.x, rect.y}, path);
+    folderImage = std::make_shared<ImageLayer>(renderer, glm::ivec2{rect.h, rect.w}, glm::ivec2{rect.x, rect.y}, path);
 }
 
 void InputFileButton::render() {

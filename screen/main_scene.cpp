@@ -93,8 +93,7 @@ void MainScene::init() {
     handCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     const glm::ivec2 size = currentWindowSize();
 
-    background = std::make_shared<mainBackground>(renderer, size, glm::ivec2{0, 0},
-                                                  otherText("MAIN_BACKGROUND720"),
+    background = std::make_shared<mainBackground>(renderer, size, glm::ivec2{0, 0}, otherText("MAIN_BACKGROUND720"),
                                                   otherText("MAIN_BACKGROUND1080"));
     about = std::make_shared<AboutButton>();
     engine = std::make_shared<FFmpegHelper>();
@@ -115,8 +114,7 @@ void MainScene::init() {
     const SDL_Rect barRect{progressRect[0], progressRect[1], progressRect[2], progressRect[3]};
     progressBar = std::make_shared<FinalProgressBar>(renderer, barRect);
     progressMonitor = std::make_shared<ProgressMonitor>();
-    progressBar->text = pureText::create(smallFont, renderer, SDL_Color{0, 0, 0, 255},
-                                         otherText("KALO_FINALDIAGLOG"),
+    progressBar->text = pureText::create(smallFont, renderer, SDL_Color{0, 0, 0, 255}, otherText("KALO_FINALDIAGLOG"),
                                          {FinalProgressBar::textX, barRect.y});
     progressBar->barColor = otherColor("MAIN_PROGRESS_BAR");
     progressBar->backgroundColor = otherColor("MAIN_PROGRESS_BAR_BG");
@@ -128,19 +126,18 @@ void MainScene::init() {
     if (manager) {
         player->setManager(manager);
         manager->addScene(player);
-        widgets->preview->onOpen = [weakManager = std::weak_ptr<SceneManager>(manager)](
-                                             const std::string& sceneName, glm::ivec2 windowSize) {
+        widgets->preview->onOpen = [weakManager = std::weak_ptr<SceneManager>(manager)](const std::string& sceneName,
+                                                                                        glm::ivec2 windowSize) {
             if (auto sceneManager = weakManager.lock()) sceneManager->openWindow(sceneName, windowSize);
         };
     }
 
     // The configuration names the panel's position "Size" and its size "pos".
-    videoInfo = std::make_shared<VideoInfo>(
-        renderer, uiConfig->getPoint("PARAM_RENDER_VIDEO_INFO", "Size"),
-        uiConfig->getPoint("PARAM_RENDER_VIDEO_INFO", "pos"), engine, font);
+    videoInfo = std::make_shared<VideoInfo>(renderer, uiConfig->getPoint("PARAM_RENDER_VIDEO_INFO", "Size"),
+                                            uiConfig->getPoint("PARAM_RENDER_VIDEO_INFO", "pos"), engine, font);
 
-    consolePanel = std::make_shared<ConsolePanel>(
-        renderer, smallFont, SDL_Rect{panelRect.x + 50, panelRect.y + 90, 640, 130});
+    consolePanel =
+        std::make_shared<ConsolePanel>(renderer, smallFont, SDL_Rect{panelRect.x + 50, panelRect.y + 90, 640, 130});
     ready = true;
 }
 
@@ -153,8 +150,7 @@ void MainScene::openStartupSource() {
     if (!droppedPath(given.c_str(), path) || !isSupportedVideo(path)) {
         std::cout << "Not a supported video: " << given << std::endl;
         kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Warning,
-                                             otherText("KALO_LOADFILEINTO_NOTE"),
-                                             otherText("KALO_LOADFILEINTO_FAIL"));
+                                             otherText("KALO_LOADFILEINTO_NOTE"), otherText("KALO_LOADFILEINTO_FAIL"));
         return;
     }
     const JobSnapshot before = windowsManager->snapshot();
@@ -204,8 +200,8 @@ void MainScene::quit() {
 void MainScene::handleEvent(const SDL_Event& event) {
     if (!ready) return;
     presentTiming.workStarted();
-    const bool alwaysOurs = event.type == SDL_QUIT || event.type == SDL_SYSWMEVENT ||
-                            event.type == SDL_USEREVENT || event.type == SDL_DROPFILE;
+    const bool alwaysOurs = event.type == SDL_QUIT || event.type == SDL_SYSWMEVENT || event.type == SDL_USEREVENT ||
+                            event.type == SDL_DROPFILE;
     if (!alwaysOurs && !ownsEvent(event)) return;
 
     int command = 0;
@@ -216,53 +212,51 @@ void MainScene::handleEvent(const SDL_Event& event) {
     }
 
     switch (event.type) {
-        case SDL_QUIT:
-            if (converting) {
-                kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Error,
-                                                     otherText("KALO_ERROR"),
-                                                     videoInfoText("msg_quitwarn"));
-            } else {
-                appQuitting = true;
-                breakRunningConverter();
+    case SDL_QUIT:
+        if (converting) {
+            kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Error, otherText("KALO_ERROR"),
+                                                 videoInfoText("msg_quitwarn"));
+        } else {
+            appQuitting = true;
+            breakRunningConverter();
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            relayout();
+        } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            quitPending = true;
+        }
+        break;
+    case SDL_KEYDOWN:
+        onKey(event);
+        break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.state == 0) {
+            const bool over = pointerOverWidget(screenWidgets, {event.motion.x, event.motion.y});
+            if (over && !handCursorOn) {
+                SDL_SetCursor(handCursor);
+                handCursorOn = true;
+            } else if (!over && handCursorOn) {
+                SDL_SetCursor(arrowCursor);
+                handCursorOn = false;
             }
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_RESIZED ||
-                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                relayout();
-            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                quitPending = true;
-            }
-            break;
-        case SDL_KEYDOWN:
-            onKey(event);
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.state == 0) {
-                const bool over = pointerOverWidget(screenWidgets, {event.motion.x, event.motion.y});
-                if (over && !handCursorOn) {
-                    SDL_SetCursor(handCursor);
-                    handCursorOn = true;
-                } else if (!over && handCursorOn) {
-                    SDL_SetCursor(arrowCursor);
-                    handCursorOn = false;
-                }
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            pressWidgets(screenWidgets, {event.button.x, event.button.y});
-            break;
-        case SDL_MOUSEBUTTONUP:
-            releaseWidgets(screenWidgets, {event.button.x, event.button.y});
-            break;
-        case SDL_DROPFILE:
-            dropFile(event.drop.file);
-            break;
-        case SDL_USEREVENT:
-            onUserEvent(event);
-            break;
-        default:
-            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        pressWidgets(screenWidgets, {event.button.x, event.button.y});
+        break;
+    case SDL_MOUSEBUTTONUP:
+        releaseWidgets(screenWidgets, {event.button.x, event.button.y});
+        break;
+    case SDL_DROPFILE:
+        dropFile(event.drop.file);
+        break;
+    case SDL_USEREVENT:
+        onUserEvent(event);
+        break;
+    default:
+        break;
     }
     finishEvent();
 }
@@ -348,34 +342,33 @@ void MainScene::dropFile(char* file) {
 
 void MainScene::onUserEvent(const SDL_Event& event) {
     switch (event.user.code) {
-        case EVT_CONVERSION_STARTED:
-            std::cout << "Event get the thread start signal !" << std::endl;
-            converting = true;
-            applyProgressReading(*progressBar, progressMonitor->beginJob());
-            progressBar->designRect = {progressRect[0], progressRect[1], progressRect[2],
-                                       progressRect[3]};
-            progressBar->barHeight = progressBarHeight;
-            progressBar->setPosition(currentWindowSize());
-            progressBar->text->setText(otherText("KALO_FINALDIAGLOG"));
-            break;
-        case EVT_CONVERSION_FINISHED: {
-            std::cout << "Event get the thread finish signal !" << std::endl;
-            converting = false;
-            const JobReport report = conversionFinished(event);
-            applyProgressReading(*progressBar, progressMonitor->endJob(report.outcome));
-            break;
-        }
-        case EVT_SOURCE_LOADED:
-            engine->recreateTexture(player->renderer);
-            // Decoded on the engine's threads: the window goes on answering meanwhile, and
-            // the picture shows in the first frame after it came.
-            widgets->preview->startThumbnail();
-            videoInfo->rebuild();
-            discardQueuedMouseEvents();
-            previewRefreshPending = true;
-            break;
-        default:
-            break;
+    case EVT_CONVERSION_STARTED:
+        std::cout << "Event get the thread start signal !" << std::endl;
+        converting = true;
+        applyProgressReading(*progressBar, progressMonitor->beginJob());
+        progressBar->designRect = {progressRect[0], progressRect[1], progressRect[2], progressRect[3]};
+        progressBar->barHeight = progressBarHeight;
+        progressBar->setPosition(currentWindowSize());
+        progressBar->text->setText(otherText("KALO_FINALDIAGLOG"));
+        break;
+    case EVT_CONVERSION_FINISHED: {
+        std::cout << "Event get the thread finish signal !" << std::endl;
+        converting = false;
+        const JobReport report = conversionFinished(event);
+        applyProgressReading(*progressBar, progressMonitor->endJob(report.outcome));
+        break;
+    }
+    case EVT_SOURCE_LOADED:
+        engine->recreateTexture(player->renderer);
+        // Decoded on the engine's threads: the window goes on answering meanwhile, and
+        // the picture shows in the first frame after it came.
+        widgets->preview->startThumbnail();
+        videoInfo->rebuild();
+        discardQueuedMouseEvents();
+        previewRefreshPending = true;
+        break;
+    default:
+        break;
     }
 }
 
@@ -450,8 +443,7 @@ void MainScene::anchorMessages() {
     int raise = 0;
     if (converting || progressBar->finished) {
         const int lineHeight = messages->font ? TTF_FontLineSkip(messages->font) : AniTextList::lineStep;
-        const int newestBottom = currentWindowSize().y - AniTextList::bottomOffset -
-                                 AniTextList::lineStep + lineHeight;
+        const int newestBottom = currentWindowSize().y - AniTextList::bottomOffset - AniTextList::lineStep + lineHeight;
         raise = std::max(0, newestBottom + 2 - progressBar->rect.y);
     }
     if (raise == messagesRaisedBy) return;
@@ -464,8 +456,7 @@ void MainScene::drawProgress() {
     if (converting) {
         showCompletion(false);
         if (progressPollDue.exchange(false)) {
-            applyProgressReading(*progressBar, progressMonitor->poll(
-                                                   static_cast<std::uint64_t>(engine->totalFrames)));
+            applyProgressReading(*progressBar, progressMonitor->poll(static_cast<std::uint64_t>(engine->totalFrames)));
         }
         progressBar->render();
         return;
@@ -478,8 +469,7 @@ void MainScene::drawProgress() {
     const std::string finishedText = otherText("KALO_THREAD_END_FINISH");
     if (progressBar->text->text != finishedText) progressBar->text->setText(finishedText);
     progressBar->render();
-    if (static_cast<Sint32>(SDL_GetTicks() - progressBar->finishedAt) >
-        static_cast<Sint32>(completionShowMs)) {
+    if (static_cast<Sint32>(SDL_GetTicks() - progressBar->finishedAt) > static_cast<Sint32>(completionShowMs)) {
         progressBar->finished = false;
         progressBar->finishedAt = 0;
         progressBar->progress = 0.0f;

@@ -71,12 +71,12 @@ public:
     std::shared_ptr<MenuControl> menu;
     std::shared_ptr<AboutButton> about;
     std::shared_ptr<FFmpegHelper> engine;
-    std::string appFolder;               // argv[0]: the program whose folder holds filter/
+    std::string appFolder;  // argv[0]: the program whose folder holds filter/
     std::shared_ptr<PlayerWindow> player;
     std::shared_ptr<VideoInfo> videoInfo;
     std::shared_ptr<ConsolePanel> consolePanel;
     bool consoleToggle = false;
-    glm::ivec2* windowSize = nullptr;    // the entry function's window size, kept current
+    glm::ivec2* windowSize = nullptr;  // the entry function's window size, kept current
     bool quitPending = false;
     bool converting = false;
     bool handCursorOn = false;

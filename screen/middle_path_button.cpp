@@ -14,18 +14,16 @@
 namespace {
 
 // The last component has a name: "/v/clip.mp4" has, "/v/" and "" have not.
-bool hasFileName(const std::wstring& path) {
-    return !path.empty() && path.back() != L'/' && path.back() != L'\\';
-}
+bool hasFileName(const std::wstring& path) { return !path.empty() && path.back() != L'/' && path.back() != L'\\'; }
 
 }  // namespace
 
 middlePathbutton::middlePathbutton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position)
     : ButtonBase(renderer_, size, position) {
     if (uiConfig) {
-        saveImage = std::make_shared<ImageLayer>(
-            renderer, uiConfig->getPoint("PARAM_OUTPUTFILE", "imgsize"),
-            uiConfig->getPoint("PARAM_OUTPUTFILE", "imgpos"), otherText("OPTION_SAVE"));
+        saveImage =
+            std::make_shared<ImageLayer>(renderer, uiConfig->getPoint("PARAM_OUTPUTFILE", "imgsize"),
+                                         uiConfig->getPoint("PARAM_OUTPUTFILE", "imgpos"), otherText("OPTION_SAVE"));
     }
 }
 
@@ -34,9 +32,8 @@ middlePathbutton::~middlePathbutton() {
     if (labelFont) releaseFont(labelFont);
 }
 
-void middlePathbutton::setPathLabel(const std::string& fontPath, SDL_Color textColor,
-                                    glm::ivec2 position, const std::wstring& /*prefix*/,
-                                    const std::wstring& text) {
+void middlePathbutton::setPathLabel(const std::string& fontPath, SDL_Color textColor, glm::ivec2 position,
+                                    const std::wstring& /*prefix*/, const std::wstring& text) {
     pathLabel.reset();
     // The new font before the old one goes: the same font is then not parsed again.
     TTF_Font* previousFont = labelFont;
@@ -47,13 +44,12 @@ void middlePathbutton::setPathLabel(const std::string& fontPath, SDL_Color textC
     std::string shown;
     try {
         shown = kalo::wideToUtf8(text);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     pathLabel = pureText::create(labelFont, renderer, textColor, shown, position);
 }
 
-void middlePathbutton::setIcon(const std::string& /*fontPath*/, Uint16 /*codePoint*/,
-                               SDL_Color /*iconColor*/, int pointSize) {
+void middlePathbutton::setIcon(const std::string& /*fontPath*/, Uint16 /*codePoint*/, SDL_Color /*iconColor*/,
+                               int pointSize) {
     iconPointSize = pointSize;
 }
 
@@ -72,16 +68,15 @@ bool middlePathbutton::onPress(glm::ivec2 point) {
     if (hasFileName(snapshot.input)) {
         outputPath = defaultOutputPath(snapshot.input, chooseOutputFolder());
     } else {
-        kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Warning,
-                                             otherText("MAIN_MESSAGE"), otherText("MAIN_NOFILE"));
+        kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Warning, otherText("MAIN_MESSAGE"),
+                                             otherText("MAIN_NOFILE"));
     }
     if (!outputPath.empty()) {
         // The message list draws UTF-8, which holds every file name.
         std::string path;
         try {
             path = kalo::wideToUtf8(outputPath);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (messageSink) messageSink(otherText("KALO_OUTPUT") + path);
         if (pathLabel) pathLabel->setText(elidePath(outputPath));
         snapshot.output = outputPath;

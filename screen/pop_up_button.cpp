@@ -48,17 +48,14 @@ PopUpButton::PopUpButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 po
     font = acquireFont(fontPath.c_str(), fontSize);
     if (!font) std::cout << "Cannot open the option bar font " << fontPath << std::endl;
 
-    buildMenu("PARAM_FILTER_OPTION", "OPTION_FILTER", filterLabels(),
-              &PopUpButton::onFilterSelected);
+    buildMenu("PARAM_FILTER_OPTION", "OPTION_FILTER", filterLabels(), &PopUpButton::onFilterSelected);
     buildMenu("PARAM_OPTION_THREED", "OPTION_THREED", modeLabels(), &PopUpButton::onModeSelected);
-    buildMenu("PARAM_OPTION_OUTPUT", "OPTION_OUTPUT", outputLabels(),
-              &PopUpButton::onOutputSelected);
+    buildMenu("PARAM_OPTION_OUTPUT", "OPTION_OUTPUT", outputLabels(), &PopUpButton::onOutputSelected);
 
     // The last choices are only shown; the job and the preview hear of a choice when the
     // user picks a row.
     for (std::size_t i = 0; i < menus.size(); ++i) {
-        const int remembered =
-            userSetting ? userSetting->getOption(UserSetting::sectionName, int(i)) : 0;
+        const int remembered = userSetting ? userSetting->getOption(UserSetting::sectionName, int(i)) : 0;
         if (remembered >= 0 && std::size_t(remembered) < menus[i]->options.size())
             menus[i]->showSelection(static_cast<uint8_t>(remembered));
     }
@@ -73,35 +70,28 @@ PopUpButton::~PopUpButton() {
     if (font) releaseFont(font);
 }
 
-std::shared_ptr<PopUpButton> PopUpButton::create(SDL_Renderer* renderer, glm::ivec2 size,
-                                                 glm::ivec2 position,
+std::shared_ptr<PopUpButton> PopUpButton::create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
                                                  std::shared_ptr<FFmpegHelper> engine) {
-    return std::shared_ptr<PopUpButton>(
-        new PopUpButton(renderer, size, position, std::move(engine)));
+    return std::shared_ptr<PopUpButton>(new PopUpButton(renderer, size, position, std::move(engine)));
 }
 
 int PopUpButton::filterMenuWidth(TTF_Font* font, const std::vector<std::string>& labels) {
     int widest = 0;
     for (const auto& label : labels) {
         int width = 0;
-        if (font && TTF_SizeUTF8(font, label.c_str(), &width, nullptr) == 0)
-            widest = std::max(widest, width);
+        if (font && TTF_SizeUTF8(font, label.c_str(), &width, nullptr) == 0) widest = std::max(widest, width);
     }
     return widest + filterMenuPadding;
 }
 
 void PopUpButton::buildMenu(const std::string& section, const std::string& captionKey,
-                            const std::vector<std::string>& labels,
-                            void (PopUpButton::*handler)(unsigned char)) {
+                            const std::vector<std::string>& labels, void (PopUpButton::*handler)(unsigned char)) {
     captions.push_back(ImageLayer::create(renderer, uiConfig->getPoint(section, "ImageLayerSize"),
-                                          uiConfig->getPoint(section, "ImageLayerpos"),
-                                          otherText(captionKey)));
-    auto menu = PullDownMenu::create(renderer, uiConfig->getPoint(section, "Size"),
-                                     uiConfig->getPoint(section, "pos"),
+                                          uiConfig->getPoint(section, "ImageLayerpos"), otherText(captionKey)));
+    auto menu = PullDownMenu::create(renderer, uiConfig->getPoint(section, "Size"), uiConfig->getPoint(section, "pos"),
                                      uiConfig->getPoint(section, "optSize"), font);
     for (const auto& label : labels) menu->addOption(label);
-    if (menus.size() == filterMenu)
-        menu->resize({filterMenuWidth(font, labels), filterMenuHeight});
+    if (menus.size() == filterMenu) menu->resize({filterMenuWidth(font, labels), filterMenuHeight});
     menu->showSelection(0);
     menu->onSelect = [this, handler](unsigned char index) { (this->*handler)(index); };
     menus.push_back(std::move(menu));
@@ -141,8 +131,7 @@ bool PopUpButton::onPress(glm::ivec2 point) {
                 taken = true;
             }
         }
-        if (userSetting)
-            userSetting->setOption(UserSetting::sectionName, int(i), menu.selectedIndex);
+        if (userSetting) userSetting->setOption(UserSetting::sectionName, int(i), menu.selectedIndex);
     }
     return taken;
 }
@@ -155,9 +144,8 @@ bool PopUpButton::isInside(glm::ivec2 point) {
 }
 
 bool PopUpButton::isBlocking() {
-    return std::any_of(menus.begin(), menus.end(), [](const std::shared_ptr<PullDownMenu>& menu) {
-        return menu->isBlocking();
-    });
+    return std::any_of(menus.begin(), menus.end(),
+                       [](const std::shared_ptr<PullDownMenu>& menu) { return menu->isBlocking(); });
 }
 
 void PopUpButton::onFilterSelected(unsigned char index) {

@@ -31,29 +31,27 @@ public:
     // Menu order, also the profile's option kinds.
     enum MenuIndex : std::size_t { filterMenu = 0, modeMenu = 1, outputMenu = 2 };
 
-    std::vector<std::shared_ptr<PullDownMenu>> menus;  // filter, 3D mode, output
+    std::vector<std::shared_ptr<PullDownMenu>> menus;   // filter, 3D mode, output
     std::vector<std::shared_ptr<ImageLayer>> captions;  // same order
     std::shared_ptr<FFmpegHelper> engine;               // its open source gates the menus
     std::shared_ptr<WindowsManager> job;                // the process-wide job record
     TTF_Font* font = nullptr;                           // owned
     std::shared_ptr<pureText> info;                     // "please choose a file first"
     bool infoVisible = false;
-    uint32_t infoShownAt = 0;                           // SDL_GetTicks when shown
+    uint32_t infoShownAt = 0;  // SDL_GetTicks when shown
 
     static constexpr int fontSize = 20;
-    static constexpr int infoRise = 40;          // the notice sits this far above the press
+    static constexpr int infoRise = 40;  // the notice sits this far above the press
     static constexpr uint32_t infoShowMs = 2000;
     static constexpr SDL_Color infoBackground{200, 200, 200, 255};
 
     // Rebuilds the option tables from the configuration, builds the captions and menus from
     // the layout and restores the profile's last choices into what the menus show (the job
     // record and the preview hear of a choice only when the user picks a row).
-    PopUpButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
-                std::shared_ptr<FFmpegHelper> engine);
+    PopUpButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, std::shared_ptr<FFmpegHelper> engine);
     ~PopUpButton() override;
 
-    static std::shared_ptr<PopUpButton> create(SDL_Renderer* renderer, glm::ivec2 size,
-                                               glm::ivec2 position,
+    static std::shared_ptr<PopUpButton> create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
                                                std::shared_ptr<FFmpegHelper> engine);
 
     // Menus, captions, then the notice while it shows (it hides itself on the first frame
@@ -81,7 +79,6 @@ public:
 
 private:
     bool sourceOpen() const;
-    void buildMenu(const std::string& section, const std::string& captionKey,
-                   const std::vector<std::string>& labels,
+    void buildMenu(const std::string& section, const std::string& captionKey, const std::vector<std::string>& labels,
                    void (PopUpButton::*handler)(unsigned char));
 };

@@ -11,8 +11,7 @@ namespace {
 // Taken while the program's objects are built, before main: the start a person sees.
 const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
-double millisecondsBetween(std::chrono::steady_clock::time_point a,
-                           std::chrono::steady_clock::time_point b) {
+double millisecondsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
@@ -35,9 +34,8 @@ void PresentTiming::framePresented(bool converting) {
     if (first) {
         first = false;
         firstFrameMs = millisecondsBetween(processStart, now);
-        firstFrameUnixMs = std::chrono::duration<double, std::milli>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+        firstFrameUnixMs =
+            std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
     } else if (working) {
         (converting ? convertingMs : idleMs).push_back(millisecondsBetween(workStart, now));
     }
@@ -57,9 +55,7 @@ std::string PresentTiming::summary() const {
     std::snprintf(line, sizeof line,
                   "frame timing: first=%.1f ms idle median=%.2f p99=%.2f max=%.2f (%zu) "
                   "converting median=%.2f p99=%.2f (%zu) first_at=%.1f",
-                  firstFrameMs, quantile(idleMs, 0.5), quantile(idleMs, 0.99), quantile(idleMs, 1.0),
-                  idleMs.size(),
-                  quantile(convertingMs, 0.5), quantile(convertingMs, 0.99), convertingMs.size(),
-                  firstFrameUnixMs);
+                  firstFrameMs, quantile(idleMs, 0.5), quantile(idleMs, 0.99), quantile(idleMs, 1.0), idleMs.size(),
+                  quantile(convertingMs, 0.5), quantile(convertingMs, 0.99), convertingMs.size(), firstFrameUnixMs);
     return line;
 }

@@ -14,18 +14,18 @@ kalo::StartupAssets mainScreenAssets() {
     const std::string text = otherText("KALO_TITLEBARTEXTFONT");
     const std::string icons = otherText("KALO_BUTTONFONT");
     // Most expensive first: each size of the CJK text font parses its tables anew.
-    for (int size : {MainScene::textPointSize, MainScene::smallTextPointSize, PopUpButton::fontSize,
-                     VideoInfo::titlePointSize, AniTextList::fontPointSize,
-                     uiConfig->getInt("PARAM_INPUTFILE", "fontSizemin")}) {
+    for (int size :
+         {MainScene::textPointSize, MainScene::smallTextPointSize, PopUpButton::fontSize, VideoInfo::titlePointSize,
+          AniTextList::fontPointSize, uiConfig->getInt("PARAM_INPUTFILE", "fontSizemin")}) {
         assets.fonts.push_back({text, size});
     }
     for (int size : {uiConfig->getInt("PARAM_CONVER", "fontSize"), ConverCoverButton::stopGlyphPointSize}) {
         assets.fonts.push_back({icons, size});
     }
     // The background the default window shows first: the wide one waits for a wide window.
-    for (const char* key : {"MAIN_BACKGROUND720", "OPTION_FOLDER", "OPTION_FILTER", "OPTION_THREED",
-                            "OPTION_OUTPUT", "OPTION_SAVE", "KALO_IMAGEBUTTON", "KALO_STOPIMAGEBUTTON",
-                            "KALO_PLAYBACK", "MAIN_PROGRESS_IMG_BAR", "MAIN_PROGRESS_IMG_BAR_BG"}) {
+    for (const char* key : {"MAIN_BACKGROUND720", "OPTION_FOLDER", "OPTION_FILTER", "OPTION_THREED", "OPTION_OUTPUT",
+                            "OPTION_SAVE", "KALO_IMAGEBUTTON", "KALO_STOPIMAGEBUTTON", "KALO_PLAYBACK",
+                            "MAIN_PROGRESS_IMG_BAR", "MAIN_PROGRESS_IMG_BAR_BG"}) {
         assets.pictures.push_back(otherText(key));
     }
     for (const char* key : {"inimgPathPlay720", "inimgPathPas720"}) {

@@ -14,9 +14,7 @@ constexpr SDL_Color textColor{0, 0, 0, 255};
 constexpr SDL_Color frameColor{128, 128, 128, 255};
 const char* const iconKeys[VideoInfo::iconCount] = {"img_time", "img_res", "img_size", "img_fmt"};
 
-SDL_Rect grown(const SDL_Rect& r, int by) {
-    return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
-}
+SDL_Rect grown(const SDL_Rect& r, int by) { return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
 }  // namespace
 
@@ -57,8 +55,7 @@ VideoInfo::~VideoInfo() {
 void VideoInfo::rebuild() {
     texts.clear();
     if (engine) {
-        infoTexts = {engine->info.duration, engine->info.resolution, engine->info.size,
-                     engine->info.format};
+        infoTexts = {engine->info.duration, engine->info.resolution, engine->info.size, engine->info.format};
     }
     // Text after icon after text, left to right; the first icon keeps its place.
     int x = iconRects[0].x + iconRects[0].w + gap;
@@ -67,13 +64,11 @@ void VideoInfo::rebuild() {
             iconRects[i].x = x;
             x += iconRects[i].w + gap;
         }
-        auto text = TextBase::create(textFont, renderer, textColor, infoTexts[i],
-                                     {x, iconRects[i].y});
+        auto text = TextBase::create(textFont, renderer, textColor, infoTexts[i], {x, iconRects[i].y});
         x += text->rect.w + gap;
         texts.push_back(std::move(text));
     }
-    title = pureText::create(titleFont, renderer, textColor, videoInfoText("msg_vinfo"),
-                             {rect.x + gap, rect.y + 10});
+    title = pureText::create(titleFont, renderer, textColor, videoInfoText("msg_vinfo"), {rect.x + gap, rect.y + 10});
 }
 
 void VideoInfo::draw() {

@@ -18,8 +18,8 @@ class FFmpegHelper;
 class VideoInfo {
 public:
     static constexpr int iconCount = 4;
-    static constexpr int gap = 5;           // between the frame, icons and texts
-    static constexpr int rowOffset = 60;    // the row's y below the frame's top
+    static constexpr int gap = 5;         // between the frame, icons and texts
+    static constexpr int rowOffset = 60;  // the row's y below the frame's top
     static constexpr int titlePointSize = 20;
 
     std::array<SDL_Texture*, iconCount> icons{};  // owned; null when an image is missing
@@ -34,8 +34,8 @@ public:
     std::array<std::string, iconCount> infoTexts;  // UTF-8 copies of the engine's info
 
     // The screen hands over the configured position and size (see MainScene::init).
-    VideoInfo(SDL_Renderer* renderer, glm::ivec2 position, glm::ivec2 size,
-              std::shared_ptr<FFmpegHelper> engine, TTF_Font* textFont);
+    VideoInfo(SDL_Renderer* renderer, glm::ivec2 position, glm::ivec2 size, std::shared_ptr<FFmpegHelper> engine,
+              TTF_Font* textFont);
     ~VideoInfo();
     VideoInfo(const VideoInfo&) = delete;
     VideoInfo& operator=(const VideoInfo&) = delete;

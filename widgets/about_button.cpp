@@ -7,8 +7,7 @@
 #include "platform/text_encoding.h"
 #include "widgets/fill_rect.h"
 
-listOfComButton::listOfComButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position,
-                                 glm::ivec2 startPoint)
+listOfComButton::listOfComButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position, glm::ivec2 startPoint)
     : ButtonBase(renderer_, size, position),
       slide(AnimationFactory::create(renderer_, {float(startPoint.x), float(startPoint.y)},
                                      {float(position.x), float(position.y)}, slideSpeed)) {}
@@ -31,13 +30,13 @@ bool listOfComButton::onPress(glm::ivec2 point) { return ButtonBase::onPress(poi
 
 const std::type_info& listOfComButton::typeId() const { return typeid(listOfComButton*); }
 
-AboutButton::AboutButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position,
-                         glm::ivec2 startPoint)
+AboutButton::AboutButton(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position, glm::ivec2 startPoint)
     : listOfComButton(renderer_, size, position, startPoint),
-      closeLabel(otherText("KALO_CLOSE")), aboutTitle(otherText("KALO_ABOUT_TITLE")) {}
+      closeLabel(otherText("KALO_CLOSE")),
+      aboutTitle(otherText("KALO_ABOUT_TITLE")) {}
 
-std::shared_ptr<AboutButton> AboutButton::create(SDL_Renderer* renderer, glm::ivec2 size,
-                                                 glm::ivec2 position, glm::ivec2 startPoint) {
+std::shared_ptr<AboutButton> AboutButton::create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                                                 glm::ivec2 startPoint) {
     return std::shared_ptr<AboutButton>(new AboutButton(renderer, size, position, startPoint));
 }
 

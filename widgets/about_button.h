@@ -20,13 +20,12 @@ public:
     bool visible = false;
     SDL_Color fillColor{0, 0, 0, 0};
     SDL_Color selectedFillColor{0, 0, 0, 0};
-    std::shared_ptr<TextBase> label;            // empty until set
-    std::shared_ptr<AnimationFactory> slide;    // from the start point to the position
+    std::shared_ptr<TextBase> label;          // empty until set
+    std::shared_ptr<AnimationFactory> slide;  // from the start point to the position
     int32_t value = 0;
 
     // The entry slides from `startPoint` to `position` at `slideSpeed` pixels per frame.
-    listOfComButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
-                    glm::ivec2 startPoint);
+    listOfComButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, glm::ivec2 startPoint);
 
     // While visible: steps the slide, fills the rectangle (with the selected colour while
     // pressed) and draws the label at its top-left corner. Nothing while hidden.
@@ -50,11 +49,11 @@ public:
     static constexpr int closeButtonId = 1;
 
     // The converter screen keeps one that is never placed: zeros for all of these.
-    explicit AboutButton(SDL_Renderer* renderer = nullptr, glm::ivec2 size = {0, 0},
-                         glm::ivec2 position = {0, 0}, glm::ivec2 startPoint = {0, 0});
+    explicit AboutButton(SDL_Renderer* renderer = nullptr, glm::ivec2 size = {0, 0}, glm::ivec2 position = {0, 0},
+                         glm::ivec2 startPoint = {0, 0});
 
-    static std::shared_ptr<AboutButton> create(SDL_Renderer* renderer, glm::ivec2 size,
-                                               glm::ivec2 position, glm::ivec2 startPoint);
+    static std::shared_ptr<AboutButton> create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                                               glm::ivec2 startPoint);
 
     // Two lines, version and rights notice; returns when the user has closed the box.
     void showAbout();

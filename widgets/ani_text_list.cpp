@@ -14,8 +14,7 @@ const SDL_Color kBandColor{0, 0, 0, 64};
 
 }  // namespace
 
-AniTextList::AniTextList(SDL_Renderer* renderer_, SDL_Window* window_,
-                         const std::string& fontPath)
+AniTextList::AniTextList(SDL_Renderer* renderer_, SDL_Window* window_, const std::string& fontPath)
     : renderer(renderer_), window(window_) {
     const std::string path = fontPath.empty() ? otherText("KALO_TITLEBARTEXTFONT") : fontPath;
     if (TTF_WasInit() && !path.empty()) {
@@ -38,10 +37,9 @@ void AniTextList::addText(std::string message) {
         slide->start.y -= lineStep;
         slide->target.y -= lineStep;
     }
-    lines.push_back(TextBase::create(font, renderer, kLineColor, std::move(message),
-                                     glm::ivec2(leftMargin, static_cast<int>(y0))));
-    slides.push_back(AnimationFactory::create(renderer, glm::vec2(leftMargin, y0),
-                                              glm::vec2(leftMargin, y0 - lineStep),
+    lines.push_back(
+        TextBase::create(font, renderer, kLineColor, std::move(message), glm::ivec2(leftMargin, static_cast<int>(y0))));
+    slides.push_back(AnimationFactory::create(renderer, glm::vec2(leftMargin, y0), glm::vec2(leftMargin, y0 - lineStep),
                                               slideSpeed));
     restart = true;
 }

@@ -17,16 +17,16 @@ public:
     static constexpr int bottomOffset = 130;  // a new line starts this far above the bottom
     static constexpr int lineStep = 20;       // each line rests one step above the next
     static constexpr int leftMargin = 20;
-    static constexpr int slideSpeed = 4;      // pixels per frame
+    static constexpr int slideSpeed = 4;  // pixels per frame
     static constexpr int maxLines = 8;
     static constexpr int fontPointSize = 12;
 
     glm::ivec2 windowSize{0, 0};
-    TTF_Font* font = nullptr;          // owned
-    SDL_Renderer* renderer = nullptr;  // not owned
-    SDL_Window* window = nullptr;      // not owned
-    std::vector<std::shared_ptr<TextBase>> lines;          // oldest first
-    std::vector<std::shared_ptr<AnimationFactory>> slides; // one per line, same index
+    TTF_Font* font = nullptr;                               // owned
+    SDL_Renderer* renderer = nullptr;                       // not owned
+    SDL_Window* window = nullptr;                           // not owned
+    std::vector<std::shared_ptr<TextBase>> lines;           // oldest first
+    std::vector<std::shared_ptr<AnimationFactory>> slides;  // one per line, same index
     bool restart = false;
 
     // Opens the title bar font of the configuration (or `fontPath` when given) at 12 points

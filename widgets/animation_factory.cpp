@@ -20,8 +20,7 @@ float advance(float value, float stepSize, float target) {
 
 }  // namespace
 
-std::shared_ptr<AnimationFactory> AnimationFactory::create(SDL_Renderer* renderer,
-                                                           glm::vec2 start, glm::vec2 target,
+std::shared_ptr<AnimationFactory> AnimationFactory::create(SDL_Renderer* renderer, glm::vec2 start, glm::vec2 target,
                                                            int speed) {
     auto slide = std::make_shared<AnimationFactory>();
     slide->renderer = renderer;

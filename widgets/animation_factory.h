@@ -13,10 +13,10 @@ public:
     glm::vec2 target{0.0f, 0.0f};
     glm::vec2 current{0.0f, 0.0f};
     bool active = false;
-    int speed = 0;                     // unit steps per frame
+    int speed = 0;  // unit steps per frame
 
-    static std::shared_ptr<AnimationFactory> create(SDL_Renderer* renderer, glm::vec2 start,
-                                                    glm::vec2 target, int speed);
+    static std::shared_ptr<AnimationFactory> create(SDL_Renderer* renderer, glm::vec2 start, glm::vec2 target,
+                                                    int speed);
 
     // Back to the start, moving.
     void restart();

@@ -15,9 +15,7 @@ ButtonBase::ButtonBase(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 posi
 
 ButtonBase::~ButtonBase() { callback = nullptr; }
 
-void ButtonBase::render() {
-    fillRect(renderer, rect, active ? activeColor : color);
-}
+void ButtonBase::render() { fillRect(renderer, rect, active ? activeColor : color); }
 
 bool ButtonBase::onPress(glm::ivec2 point) {
     if (!isInside(point)) {
@@ -33,9 +31,7 @@ void ButtonBase::onRelease(glm::ivec2 /*point*/) { active = false; }
 
 void ButtonBase::setColor(SDL_Color newColor) { color = newColor; }
 
-void ButtonBase::setCallback(std::function<void()> newCallback) {
-    callback = std::move(newCallback);
-}
+void ButtonBase::setCallback(std::function<void()> newCallback) { callback = std::move(newCallback); }
 
 void ButtonBase::setPosition(glm::ivec2 position) {
     rect.x = position.x;

@@ -23,8 +23,7 @@ ConvertButton::~ConvertButton() {
     if (image) SDL_DestroyTexture(image);
 }
 
-void ConvertButton::setText(TTF_Font* font, SDL_Color textColor, glm::vec2 position,
-                            const std::string& text) {
+void ConvertButton::setText(TTF_Font* font, SDL_Color textColor, glm::vec2 position, const std::string& text) {
     labelFont = font;
     labelPosition = position;
     label = pureText::create(font, renderer, textColor, text, labelPlace(position));
@@ -62,8 +61,7 @@ void ConvertButton::setPosition(glm::ivec2 position) {
 }
 
 void ConvertButton::resize(glm::ivec2 windowSize) {
-    const glm::ivec2 size =
-        DesignScale::fromConfig().imageButtonSize({designRect.w, designRect.h}, windowSize);
+    const glm::ivec2 size = DesignScale::fromConfig().imageButtonSize({designRect.w, designRect.h}, windowSize);
     rect.w = size.x;
     rect.h = size.y;
 }

@@ -16,13 +16,13 @@
 class ConvertButton : public ButtonBase {
 public:
     std::string imagePath;
-    SDL_Texture* image = nullptr;          // owned; null when not set or not loaded
-    SDL_Rect designRect{0, 0, 0, 0};       // the rectangle when the image was set
-    TTF_Font* labelFont = nullptr;         // not owned
+    SDL_Texture* image = nullptr;     // owned; null when not set or not loaded
+    SDL_Rect designRect{0, 0, 0, 0};  // the rectangle when the image was set
+    TTF_Font* labelFont = nullptr;    // not owned
     SDL_Color fillColor{0, 0, 0, 0};
     glm::vec2 labelPosition{0.0f, 0.0f};
     std::shared_ptr<pureText> label;
-    std::shared_ptr<iconText> glyph;       // empty unless set by the owner
+    std::shared_ptr<iconText> glyph;  // empty unless set by the owner
 
     ConvertButton(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position);
     ~ConvertButton() override;

@@ -17,14 +17,11 @@ DesignScale DesignScale::fromConfig() {
         positiveOr(uiConfig->getInt("PARAM_OTHER", "defaultWindowSizeX"), scale.defaultWindowSize.x);
     scale.defaultWindowSize.y =
         positiveOr(uiConfig->getInt("PARAM_OTHER", "defaultWindowSizeY"), scale.defaultWindowSize.y);
-    scale.designCanvasWidth =
-        positiveOr(uiConfig->getInt("PARAM_OTHER", "photoshopSizeX"), scale.designCanvasWidth);
+    scale.designCanvasWidth = positiveOr(uiConfig->getInt("PARAM_OTHER", "photoshopSizeX"), scale.designCanvasWidth);
     return scale;
 }
 
-int scaledLength(int designLength, float factor) {
-    return static_cast<int>(static_cast<float>(designLength) * factor);
-}
+int scaledLength(int designLength, float factor) { return static_cast<int>(static_cast<float>(designLength) * factor); }
 
 glm::vec2 DesignScale::factors(glm::ivec2 windowSize) const {
     return {static_cast<float>(windowSize.x) / static_cast<float>(defaultWindowSize.x),
@@ -42,13 +39,9 @@ glm::ivec2 DesignScale::imageButtonSize(glm::ivec2 designSize, glm::ivec2 window
     return {scaledLength(designSize.x, s.x), scaledLength(designSize.y, s.y)};
 }
 
-bool DesignScale::useLargeIconFont(glm::ivec2 windowSize) const {
-    return windowSize.x >= designCanvasWidth;
-}
+bool DesignScale::useLargeIconFont(glm::ivec2 windowSize) const { return windowSize.x >= designCanvasWidth; }
 
-bool DesignScale::useLargeImage(glm::ivec2 windowSize) const {
-    return factors(windowSize).x > 1.0f;
-}
+bool DesignScale::useLargeImage(glm::ivec2 windowSize) const { return factors(windowSize).x > 1.0f; }
 
 int DesignScale::largeFontPointSize(int pointSize, int displayWidth) const {
     return static_cast<int>(static_cast<float>(pointSize) * static_cast<float>(displayWidth) /

@@ -17,8 +17,7 @@ inline void copyTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_
 
 // Replaces `texture` by one made from `surface` (which it frees) and sizes `rect` to it;
 // with no surface, or when the texture cannot be made, leaves no texture and a 0 x 0 rect.
-inline void replaceTexture(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture*& texture,
-                           SDL_Rect& rect) {
+inline void replaceTexture(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture*& texture, SDL_Rect& rect) {
     if (texture) {
         SDL_DestroyTexture(texture);
         texture = nullptr;

@@ -18,8 +18,7 @@ SDL_Texture* loadImage(SDL_Renderer* renderer, const std::string& path) {
 
 }  // namespace
 
-FinalProgressBar::FinalProgressBar(SDL_Renderer* renderer_, SDL_Rect rect_)
-    : SliderBase(renderer_, rect_) {}
+FinalProgressBar::FinalProgressBar(SDL_Renderer* renderer_, SDL_Rect rect_) : SliderBase(renderer_, rect_) {}
 
 void FinalProgressBar::setImages(const std::string& barPath, const std::string& backgroundPath) {
     barImagePath = barPath;
@@ -30,9 +29,7 @@ void FinalProgressBar::setImages(const std::string& barPath, const std::string& 
     backgroundImage = loadImage(renderer, backgroundImagePath);
 }
 
-SDL_Rect FinalProgressBar::doneRect() const {
-    return SDL_Rect{rect.x, rect.y, knobRect.x - rect.x, rect.h};
-}
+SDL_Rect FinalProgressBar::doneRect() const { return SDL_Rect{rect.x, rect.y, knobRect.x - rect.x, rect.h}; }
 
 void FinalProgressBar::render() {
     if (backgroundImage) {
@@ -50,8 +47,7 @@ void FinalProgressBar::render() {
 }
 
 void FinalProgressBar::setPosition(glm::ivec2 /*unused*/) {
-    rect = SDL_Rect{designRect.x, designRect.y + designRect.h - barHeight, designRect.w,
-                    barHeight};
+    rect = SDL_Rect{designRect.x, designRect.y + designRect.h - barHeight, designRect.w, barHeight};
     if (text) text->setPosition(glm::ivec2(textX, rect.y));
     relayout();
 }

@@ -23,13 +23,11 @@ void IconFontVariants::close() {
     scaledFont = nullptr;
 }
 
-void IconFontVariants::open(const std::string& path, int pointSize_, const DesignScale& scale,
-                            int displayWidth) {
+void IconFontVariants::open(const std::string& path, int pointSize_, const DesignScale& scale, int displayWidth) {
     close();
     pointSize = pointSize_;
     if (displayWidth <= 0) displayWidth = primaryDisplayWidth();
-    scaledPointSize = displayWidth > 0 ? scale.largeFontPointSize(pointSize, displayWidth)
-                                       : pointSize;
+    scaledPointSize = displayWidth > 0 ? scale.largeFontPointSize(pointSize, displayWidth) : pointSize;
     normalFont = openFont(path, pointSize);
     scaledFont = openFont(path, scaledPointSize);
 }

@@ -24,8 +24,7 @@ public:
     // Opens both variants (closing earlier ones). displayWidth 0 reads display 0 now; when
     // that fails too, the large variant gets the normal point size. A font that does not
     // open stays null and is reported on one line; glyphs built from it draw nothing.
-    void open(const std::string& path, int pointSize, const DesignScale& scale,
-              int displayWidth = 0);
+    void open(const std::string& path, int pointSize, const DesignScale& scale, int displayWidth = 0);
 
     // The font for a window of this size (may be null when the file did not open).
     TTF_Font* fontFor(glm::ivec2 windowSize, const DesignScale& scale) const;

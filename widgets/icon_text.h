@@ -16,14 +16,12 @@ public:
     SDL_Color color{0, 0, 0, 0};
 
     // Builds the texture at once; a missing font leaves no texture and a 0 x 0 size.
-    iconText(TTF_Font* font, Uint16 codePoint, SDL_Renderer* renderer, SDL_Color color,
-             glm::ivec2 position);
+    iconText(TTF_Font* font, Uint16 codePoint, SDL_Renderer* renderer, SDL_Color color, glm::ivec2 position);
     virtual ~iconText();
     iconText(const iconText&) = delete;
     iconText& operator=(const iconText&) = delete;
 
-    static std::shared_ptr<iconText> create(TTF_Font* font, Uint16 codePoint,
-                                            SDL_Renderer* renderer, SDL_Color color,
+    static std::shared_ptr<iconText> create(TTF_Font* font, Uint16 codePoint, SDL_Renderer* renderer, SDL_Color color,
                                             glm::ivec2 position);
 
     virtual void setPosition(glm::ivec2 position);

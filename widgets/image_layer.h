@@ -21,8 +21,8 @@ public:
     ImageLayer(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, std::string path);
     ~ImageLayer() override;
 
-    static std::shared_ptr<ImageLayer> create(SDL_Renderer* renderer, glm::ivec2 size,
-                                              glm::ivec2 position, std::string path);
+    static std::shared_ptr<ImageLayer> create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                                              std::string path);
 
     void render() override;
     // Moves the hit area and the picture together; `resize` (the base's) changes only the

@@ -12,9 +12,9 @@ mainBackground::mainBackground(SDL_Renderer* renderer_, glm::ivec2 size, glm::iv
     // first frame of a window that starts at the default size.
     if (renderer) image720 = kalo::loadTexture(renderer, path720);
     current = image720;
-    blendMode = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    blendMode =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
 }
 
 mainBackground::~mainBackground() {

@@ -16,8 +16,8 @@ public:
     SDL_Texture* image720 = nullptr;   // owned
     SDL_Texture* image1080 = nullptr;  // owned; null until a wide window needs it
 
-    mainBackground(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
-                   const std::string& path720, const std::string& path1080);
+    mainBackground(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, const std::string& path720,
+                   const std::string& path1080);
     ~mainBackground() override;
 
     // Draws `current` over `rect`; from then on the picture adds its colour unweighted

@@ -19,10 +19,10 @@ public:
     SDL_Color backgroundColor{0, 0, 0, 0};   // drawn when backgroundImage is missing
     SDL_Rect designRect{0, 0, 0, 0};         // area the bar sits at the bottom of
     int32_t barHeight = 0;
-    float progress = 0.0f;                   // share done of the current job
-    bool finished = false;                   // progress passed 0.95
-    Uint32 finishedAt = 0;                   // SDL_GetTicks() when finished was last set
-    std::shared_ptr<TextBase> text;          // percentage and time left, drawn over the bar
+    float progress = 0.0f;           // share done of the current job
+    bool finished = false;           // progress passed 0.95
+    Uint32 finishedAt = 0;           // SDL_GetTicks() when finished was last set
+    std::shared_ptr<TextBase> text;  // percentage and time left, drawn over the bar
 
     ProgressBar() = default;
     ~ProgressBar();

@@ -31,16 +31,16 @@ void drawSlice(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect& rec
 
 // --- rows --------------------------------------------------------------------------------
 
-PullDownMenu::PullDownOption::PullDownOption(SDL_Renderer* renderer_, glm::ivec2 size,
-                                             glm::ivec2 menuPosition, std::string text_,
-                                             int32_t index_, TTF_Font* font,
-                                             OptionColors colors_)
-    : ButtonBase(renderer_, size, {0, 0}), text(std::move(text_)), index(index_),
-      origin(menuPosition), colors(colors_) {
+PullDownMenu::PullDownOption::PullDownOption(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 menuPosition,
+                                             std::string text_, int32_t index_, TTF_Font* font, OptionColors colors_)
+    : ButtonBase(renderer_, size, {0, 0}),
+      text(std::move(text_)),
+      index(index_),
+      origin(menuPosition),
+      colors(colors_) {
     const float top = float(menuPosition.y + size.y + 15);
     slide = AnimationFactory::create(renderer, {float(menuPosition.x), top},
-                                     {float(menuPosition.x), top + float(index * (size.y + 1))},
-                                     slideSpeed);
+                                     {float(menuPosition.x), top + float(index * (size.y + 1))}, slideSpeed);
     label = pureText::create(font, renderer, {0, 0, 0, 255}, text, {0, 0});
 }
 
@@ -66,8 +66,8 @@ void PullDownMenu::PullDownOption::render() {
 
 // --- menu --------------------------------------------------------------------------------
 
-PullDownMenu::PullDownMenu(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position,
-                           glm::ivec2 optionSize_, TTF_Font* font_)
+PullDownMenu::PullDownMenu(SDL_Renderer* renderer_, glm::ivec2 size, glm::ivec2 position, glm::ivec2 optionSize_,
+                           TTF_Font* font_)
     : ButtonBase(renderer_, size, position), font(font_), optionSize(optionSize_) {
     left = loadSlice(renderer, leftImage);
     middle = loadSlice(renderer, middleImage);
@@ -82,11 +82,9 @@ PullDownMenu::~PullDownMenu() {
         if (slice) SDL_DestroyTexture(slice);
 }
 
-std::shared_ptr<PullDownMenu> PullDownMenu::create(SDL_Renderer* renderer, glm::ivec2 size,
-                                                   glm::ivec2 position, glm::ivec2 optionSize,
-                                                   TTF_Font* font) {
-    return std::shared_ptr<PullDownMenu>(
-        new PullDownMenu(renderer, size, position, optionSize, font));
+std::shared_ptr<PullDownMenu> PullDownMenu::create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                                                   glm::ivec2 optionSize, TTF_Font* font) {
+    return std::shared_ptr<PullDownMenu>(new PullDownMenu(renderer, size, position, optionSize, font));
 }
 
 void PullDownMenu::layoutSlices() {
@@ -100,10 +98,8 @@ void PullDownMenu::layoutSlices() {
 }
 
 void PullDownMenu::addOption(const std::string& text) {
-    options.push_back(std::make_shared<PullDownOption>(renderer, optionSize,
-                                                       glm::ivec2{rect.x, rect.y}, text,
-                                                       static_cast<int32_t>(options.size()),
-                                                       font, optionColors));
+    options.push_back(std::make_shared<PullDownOption>(renderer, optionSize, glm::ivec2{rect.x, rect.y}, text,
+                                                       static_cast<int32_t>(options.size()), font, optionColors));
 }
 
 void PullDownMenu::showSelection(uint8_t index) {

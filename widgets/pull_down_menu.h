@@ -41,8 +41,8 @@ public:
         // Row i of a menu at (x, y) with rows of size (w, h) drops from (x, y + h + 15) to
         // (x, y + h + 15 + i * (h + 1)) at `slideSpeed` pixels per frame. It sits at (0, 0)
         // until the menu first opens.
-        PullDownOption(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 menuPosition,
-                       std::string text, int32_t index, TTF_Font* font, OptionColors colors);
+        PullDownOption(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 menuPosition, std::string text,
+                       int32_t index, TTF_Font* font, OptionColors colors);
 
         // Starts the drop again from the top.
         void restartSlide();
@@ -80,13 +80,11 @@ public:
     static constexpr const char* middleImage = "./image/pull_button_M.png";
     static constexpr const char* rightImage = "./image/pull_button_R.png";
 
-    PullDownMenu(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
-                 glm::ivec2 optionSize, TTF_Font* font);
+    PullDownMenu(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position, glm::ivec2 optionSize, TTF_Font* font);
     ~PullDownMenu() override;
 
-    static std::shared_ptr<PullDownMenu> create(SDL_Renderer* renderer, glm::ivec2 size,
-                                                glm::ivec2 position, glm::ivec2 optionSize,
-                                                TTF_Font* font);
+    static std::shared_ptr<PullDownMenu> create(SDL_Renderer* renderer, glm::ivec2 size, glm::ivec2 position,
+                                                glm::ivec2 optionSize, TTF_Font* font);
 
     void addOption(const std::string& text);
     // Marks row `index` as the selection and shows its text in the header, without telling

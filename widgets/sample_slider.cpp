@@ -7,8 +7,7 @@
 #include "widgets/asset_preload.h"
 #include "widgets/fill_rect.h"
 
-SampleSlider::SampleSlider(SDL_Renderer* renderer_, SDL_Rect rect_)
-    : SliderBase(renderer_, rect_) {
+SampleSlider::SampleSlider(SDL_Renderer* renderer_, SDL_Rect rect_) : SliderBase(renderer_, rect_) {
     SampleSlider::relayout();
 }
 

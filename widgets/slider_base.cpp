@@ -5,8 +5,7 @@
 
 #include "widgets/fill_rect.h"
 
-SliderBase::SliderBase(SDL_Renderer* renderer_, SDL_Rect rect_)
-    : renderer(renderer_), rect(rect_) {
+SliderBase::SliderBase(SDL_Renderer* renderer_, SDL_Rect rect_) : renderer(renderer_), rect(rect_) {
     SliderBase::relayout();
 }
 
@@ -52,9 +51,7 @@ void SliderBase::setRect(SDL_Rect r) {
     relayout();
 }
 
-void SliderBase::setCallback(std::function<void(float)> callback) {
-    valueCallback = std::move(callback);
-}
+void SliderBase::setCallback(std::function<void(float)> callback) { valueCallback = std::move(callback); }
 
 void SliderBase::setPosition(glm::ivec2 p) {
     rect.x = p.x;

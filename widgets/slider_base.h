@@ -18,9 +18,9 @@ public:
     int32_t maxKnobX = 0;            // x + w - knobWidth
     glm::ivec2 knobPos{0, 0};        // last knob position set by a drag
     float value = 0.0f;
-    bool hovered = false;            // result of the last hitTest
+    bool hovered = false;  // result of the last hitTest
     std::function<void(float)> valueCallback;
-    uint64_t lastReported = 0;       // last int(max * value) reported
+    uint64_t lastReported = 0;  // last int(max * value) reported
 
     SliderBase(SDL_Renderer* renderer, SDL_Rect rect);
     virtual ~SliderBase();

@@ -5,10 +5,8 @@
 #include "widgets/fill_rect.h"
 #include "widgets/text_ink.h"
 
-TextBase::TextBase(TTF_Font* font_, SDL_Renderer* renderer_, SDL_Color color_,
-                   std::string text_, glm::ivec2 position)
-    : font(font_), renderer(renderer_), rect{position.x, position.y, 0, 0}, color(color_),
-      text(std::move(text_)) {
+TextBase::TextBase(TTF_Font* font_, SDL_Renderer* renderer_, SDL_Color color_, std::string text_, glm::ivec2 position)
+    : font(font_), renderer(renderer_), rect{position.x, position.y, 0, 0}, color(color_), text(std::move(text_)) {
     rebuildTexture();
 }
 
@@ -16,18 +14,14 @@ TextBase::~TextBase() {
     if (texture) SDL_DestroyTexture(texture);
 }
 
-std::shared_ptr<TextBase> TextBase::create(TTF_Font* font, SDL_Renderer* renderer,
-                                           SDL_Color color, std::string text,
+std::shared_ptr<TextBase> TextBase::create(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text,
                                            glm::ivec2 position) {
-    return std::shared_ptr<TextBase>(
-        new TextBase(font, renderer, color, std::move(text), position));
+    return std::shared_ptr<TextBase>(new TextBase(font, renderer, color, std::move(text), position));
 }
 
-std::shared_ptr<pureText> pureText::create(TTF_Font* font, SDL_Renderer* renderer,
-                                           SDL_Color color, std::string text,
+std::shared_ptr<pureText> pureText::create(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text,
                                            glm::ivec2 position) {
-    return std::shared_ptr<pureText>(
-        new pureText(font, renderer, color, std::move(text), position));
+    return std::shared_ptr<pureText>(new pureText(font, renderer, color, std::move(text), position));
 }
 
 void TextBase::setPosition(glm::ivec2 position) {
@@ -40,9 +34,7 @@ void TextBase::setText(const std::string& newText) {
     rebuildTexture();
 }
 
-void TextBase::draw() const {
-    copyTexture(renderer, texture, rect);
-}
+void TextBase::draw() const { copyTexture(renderer, texture, rect); }
 
 void TextBase::rebuildTexture() {
     const char* shown = text.empty() ? " " : text.c_str();

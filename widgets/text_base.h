@@ -15,18 +15,16 @@ public:
     SDL_Texture* texture = nullptr;    // owned
     SDL_Rect rect{0, 0, 0, 0};         // x, y: top-left in window pixels; w, h: rendered size
     SDL_Color color{0, 0, 0, 0};
-    std::string text;                  // UTF-8
+    std::string text;  // UTF-8
 
     // Builds the texture at once. A font that is missing or cannot render the text leaves
     // the text without a texture and 0 x 0 in size; it then draws nothing.
-    TextBase(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text,
-             glm::ivec2 position);
+    TextBase(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text, glm::ivec2 position);
     virtual ~TextBase();
     TextBase(const TextBase&) = delete;
     TextBase& operator=(const TextBase&) = delete;
 
-    static std::shared_ptr<TextBase> create(TTF_Font* font, SDL_Renderer* renderer,
-                                            SDL_Color color, std::string text,
+    static std::shared_ptr<TextBase> create(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text,
                                             glm::ivec2 position);
 
     // Moves the text; its size and texture stay.
@@ -47,7 +45,6 @@ private:
 class pureText : public TextBase {
 public:
     using TextBase::TextBase;
-    static std::shared_ptr<pureText> create(TTF_Font* font, SDL_Renderer* renderer,
-                                            SDL_Color color, std::string text,
+    static std::shared_ptr<pureText> create(TTF_Font* font, SDL_Renderer* renderer, SDL_Color color, std::string text,
                                             glm::ivec2 position);
 };

@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
         }
     }
     const double perPicture = 1000.0 / pictures;
-    std::printf("depth algorithms, %dx%d, %d pictures, single thread, CPU ms per picture\n", width,
-                height, pictures);
+    std::printf("depth algorithms, %dx%d, %d pictures, single thread, CPU ms per picture\n", width, height, pictures);
     std::printf("  estimate (depth map %dx%d)  %7.2f\n", map.width, map.height, estimateTime * perPicture);
     std::printf("  synthesize (side by side)   %7.2f\n", synthesizeTime * perPicture);
     std::printf("  estimate + synthesize       %7.2f\n", (estimateTime + synthesizeTime) * perPicture);

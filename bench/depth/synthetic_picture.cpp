@@ -5,7 +5,8 @@
 namespace kalo::bench {
 
 OwnedPicture::OwnedPicture(int w, int h)
-    : width(w), height(h),
+    : width(w),
+      height(h),
       y(static_cast<std::size_t>(w) * h),
       u(static_cast<std::size_t>((w + 1) / 2) * ((h + 1) / 2)),
       v(static_cast<std::size_t>((w + 1) / 2) * ((h + 1) / 2)) {}

@@ -34,8 +34,7 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         while (!engine.ended) SDL_Delay(1);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames = engine.position;
         engine.release();
         if (round == 0 || seconds < bestSeconds) bestSeconds = seconds;

@@ -24,8 +24,7 @@ struct ParseState {
     ConverterOptions& options() { return parsed.options; }
 };
 
-using Handler = std::function<bool(ParseState&, const std::string& name, const std::string& value,
-                                   std::string& error)>;
+using Handler = std::function<bool(ParseState&, const std::string& name, const std::string& value, std::string& error)>;
 
 struct OptionRule {
     std::vector<const char*> names;
@@ -59,42 +58,62 @@ bool setFilters(ParseState& state, const std::string&, const std::string& value,
 
 const std::vector<OptionRule>& optionTable() {
     static const std::vector<OptionRule> table = {
-        {{"-h", "-help", "--help", "-?"}, false, Scope::General,
+        {{"-h", "-help", "--help", "-?"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) {
              s.parsed.action = CommandAction::ShowHelp;
              s.stop = true;
              return true;
          }},
-        {{"-version", "--version"}, false, Scope::General,
+        {{"-version", "--version"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) {
              s.parsed.action = CommandAction::ShowVersion;
              s.stop = true;
              return true;
          }},
-        {{"-hide_banner"}, false, Scope::General,
+        {{"-hide_banner"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) { return s.options().hideBanner = true; }},
-        {{"-loglevel", "-v"}, true, Scope::General,
+        {{"-loglevel", "-v"},
+         true,
+         Scope::General,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (parseLogLevel(v, s.options().logLevel)) return true;
              e = badValue(n, v, "quiet, panic, fatal, error, warning, info, verbose, debug, trace or a number");
              return false;
          }},
-        {{"-y"}, false, Scope::General,
+        {{"-y"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) { return s.options().overwrite = true; }},
-        {{"-n"}, false, Scope::General,
+        {{"-n"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) { return s.options().neverOverwrite = true; }},
-        {{"-stats"}, false, Scope::General,
+        {{"-stats"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) { return s.options().printStatus = true; }},
-        {{"-nostats"}, false, Scope::General,
+        {{"-nostats"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) {
              s.options().printStatus = false;
              return true;
          }},
-        {{"-benchmark"}, false, Scope::General,
+        {{"-benchmark"},
+         false,
+         Scope::General,
          [](ParseState& s, auto&, auto&, auto&) { return s.options().benchmark = true; }},
         // We never read standard input; accepted so that scripts written for FFmpeg work.
         {{"-nostdin"}, false, Scope::General, [](ParseState&, auto&, auto&, auto&) { return true; }},
-        {{"-i"}, true, Scope::Input,
+        {{"-i"},
+         true,
+         Scope::Input,
          [](ParseState& s, const std::string&, const std::string& v, std::string& e) {
              if (v.empty()) {
                  e = "The input file name after -i is empty.";
@@ -104,7 +123,9 @@ const std::vector<OptionRule>& optionTable() {
              s.inputSeen = true;
              return true;
          }},
-        {{"-ss"}, true, Scope::Either,
+        {{"-ss"},
+         true,
+         Scope::Either,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              std::int64_t us = 0;
              if (!parseDuration(v, us) || us < 0) {
@@ -114,7 +135,9 @@ const std::vector<OptionRule>& optionTable() {
              (s.inputSeen ? s.options().outputSeekUs : s.options().inputSeekUs) = us;
              return true;
          }},
-        {{"-t"}, true, Scope::Either,
+        {{"-t"},
+         true,
+         Scope::Either,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              std::int64_t us = 0;
              if (!parseDuration(v, us) || us <= 0) {
@@ -124,7 +147,9 @@ const std::vector<OptionRule>& optionTable() {
              (s.inputSeen ? s.options().outputDurationUs : s.options().inputDurationUs) = us;
              return true;
          }},
-        {{"-threads"}, true, Scope::Either,
+        {{"-threads"},
+         true,
+         Scope::Either,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              int threads = 0;
              if (!parseThreadCount(v, threads)) {
@@ -135,7 +160,9 @@ const std::vector<OptionRule>& optionTable() {
              return true;
          }},
         {{"-vf", "-filter:v"}, true, Scope::Output, setFilters},
-        {{"-c:v", "-codec:v", "-vcodec"}, true, Scope::Output,
+        {{"-c:v", "-codec:v", "-vcodec"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (!oneOf(v, {"libx264", "h264"})) {
                  e = badValue(n, v, "libx264 (the only video encoder of this program)");
@@ -144,7 +171,9 @@ const std::vector<OptionRule>& optionTable() {
              s.options().videoEncoder = "libx264";
              return true;
          }},
-        {{"-profile:v", "-profile"}, true, Scope::Output,
+        {{"-profile:v", "-profile"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (!oneOf(v, {"baseline", "main", "high"})) {
                  e = badValue(n, v, "baseline, main or high");
@@ -153,7 +182,9 @@ const std::vector<OptionRule>& optionTable() {
              s.options().profile = v;
              return true;
          }},
-        {{"-b:v", "-vb"}, true, Scope::Output,
+        {{"-b:v", "-vb"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (!parseBitRate(v, s.options().videoBitRate)) {
                  e = badValue(n, v, "a bit rate such as 10M or 6000k");
@@ -161,17 +192,22 @@ const std::vector<OptionRule>& optionTable() {
              }
              return true;
          }},
-        {{"-preset", "-preset:v"}, true, Scope::Output,
+        {{"-preset", "-preset:v"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
-             if (!oneOf(v, {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow",
-                            "slower", "veryslow", "placebo"})) {
-                 e = badValue(n, v, "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow or placebo");
+             if (!oneOf(v, {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                            "veryslow", "placebo"})) {
+                 e = badValue(
+                     n, v, "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow or placebo");
                  return false;
              }
              s.options().preset = v;
              return true;
          }},
-        {{"-pix_fmt", "-pix_fmt:v"}, true, Scope::Output,
+        {{"-pix_fmt", "-pix_fmt:v"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (v != "yuv420p") {
                  e = badValue(n, v, "yuv420p (what players of side-by-side H.264 take)");
@@ -180,7 +216,9 @@ const std::vector<OptionRule>& optionTable() {
              s.options().pixelFormat = v;
              return true;
          }},
-        {{"-c:a", "-codec:a", "-acodec"}, true, Scope::Output,
+        {{"-c:a", "-codec:a", "-acodec"},
+         true,
+         Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
              if (v == "copy")
                  s.options().audio = AudioChoice::Copy;
@@ -192,7 +230,9 @@ const std::vector<OptionRule>& optionTable() {
              }
              return true;
          }},
-        {{"-an"}, false, Scope::Output,
+        {{"-an"},
+         false,
+         Scope::Output,
          [](ParseState& s, auto&, auto&, auto&) {
              s.options().audio = AudioChoice::Drop;
              return true;
@@ -212,8 +252,7 @@ bool looksLikeOption(const std::string& argument) { return argument.size() > 1 &
 
 }  // namespace
 
-bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed,
-                    std::string& error) {
+bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed, std::string& error) {
     parsed = ParsedCommandLine{};
     ParseState state{parsed};
     bool outputSeen = false;

@@ -17,7 +17,6 @@ struct ParsedCommandLine {
 
 // `arguments` excludes the program name. Returns false with a one-line `error` for an
 // unknown option, a missing or bad value, or a missing input or output.
-bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed,
-                    std::string& error);
+bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed, std::string& error);
 
 }  // namespace kalo::converter

@@ -51,11 +51,11 @@ struct ConverterOptions {
     FilterChainSplit filters;     // -vf cut at `depth`
     depth::DepthFilterOptions depth;
     std::string videoEncoder = "libx264";
-    std::string profile;          // empty: the encoder's default
-    std::int64_t videoBitRate = 0;  // bits per second; 0: the encoder's default
-    std::string preset;           // empty: the encoder's default
-    std::string pixelFormat;      // empty or "yuv420p"
-    int encoderThreads = 0;       // -threads after -i; 0: automatic
+    std::string profile;                           // empty: the encoder's default
+    std::int64_t videoBitRate = 0;                 // bits per second; 0: the encoder's default
+    std::string preset;                            // empty: the encoder's default
+    std::string pixelFormat;                       // empty or "yuv420p"
+    int encoderThreads = 0;                        // -threads after -i; 0: automatic
     std::optional<std::int64_t> outputSeekUs;      // -ss
     std::optional<std::int64_t> outputDurationUs;  // -t
     AudioChoice audio = AudioChoice::Automatic;

@@ -22,16 +22,16 @@ std::string libraryVersion(const char* name, unsigned version) {
 }  // namespace
 
 std::string bannerText() {
-    return std::string("kalo-depth version ") + kVersion + ", 2D to side-by-side 3D (FFmpeg " +
-           av_version_info() + " libraries)\n";
+    return std::string("kalo-depth version ") + kVersion + ", 2D to side-by-side 3D (FFmpeg " + av_version_info() +
+           " libraries)\n";
 }
 
 std::string versionText() {
-    return std::string("kalo-depth version ") + kVersion + "\n" +
-           "  " + libraryVersion("libavutil    ", avutil_version()) + "\n" +
-           "  " + libraryVersion("libavcodec   ", avcodec_version()) + "\n" +
-           "  " + libraryVersion("libavformat  ", avformat_version()) + "\n" +
-           "  " + libraryVersion("libavfilter  ", avfilter_version()) + "\n";
+    return std::string("kalo-depth version ") + kVersion + "\n" + "  " +
+           libraryVersion("libavutil    ", avutil_version()) + "\n" + "  " +
+           libraryVersion("libavcodec   ", avcodec_version()) + "\n" + "  " +
+           libraryVersion("libavformat  ", avformat_version()) + "\n" + "  " +
+           libraryVersion("libavfilter  ", avfilter_version()) + "\n";
 }
 
 std::string helpText() {

@@ -34,9 +34,9 @@ bool parseDuration(const std::string& text, std::int64_t& microseconds) {
 
 bool parseLogLevel(const std::string& text, int& level) {
     static const std::pair<const char*, int> kNames[] = {
-        {"quiet", kLogQuiet}, {"panic", kLogPanic},     {"fatal", kLogFatal},
-        {"error", kLogError}, {"warning", kLogWarning}, {"info", kLogInfo},
-        {"verbose", kLogVerbose}, {"debug", kLogDebug}, {"trace", kLogTrace},
+        {"quiet", kLogQuiet},     {"panic", kLogPanic},     {"fatal", kLogFatal},
+        {"error", kLogError},     {"warning", kLogWarning}, {"info", kLogInfo},
+        {"verbose", kLogVerbose}, {"debug", kLogDebug},     {"trace", kLogTrace},
     };
     std::string rest = text;
     // Flags before the level: "repeat+level+info", "+repeat+info".
@@ -70,8 +70,7 @@ bool parseThreadCount(const std::string& text, int& threads) {
         threads = 0;
         return true;
     }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3)
-        return false;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3) return false;
     const int value = std::atoi(text.c_str());
     if (value > 64) return false;
     threads = value;

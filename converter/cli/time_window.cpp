@@ -11,8 +11,8 @@ TimeWindow effectiveTimeWindow(const ConverterOptions& options) {
     window.startUs = inputSeek + outputSeek;
     if (options.inputDurationUs) window.durationUs = std::max<std::int64_t>(0, *options.inputDurationUs - outputSeek);
     if (options.outputDurationUs)
-        window.durationUs = window.durationUs ? std::min(*window.durationUs, *options.outputDurationUs)
-                                              : *options.outputDurationUs;
+        window.durationUs =
+            window.durationUs ? std::min(*window.durationUs, *options.outputDurationUs) : *options.outputDurationUs;
     return window;
 }
 

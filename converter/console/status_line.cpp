@@ -32,8 +32,7 @@ std::string formatWith(const ProgressSnapshot& p, bool withQuality) {
     else
         used += std::snprintf(line + used, sizeof line - used, " q=-0.0");
 
-    used += std::snprintf(line + used, sizeof line - used, " time=%s",
-                          formatClockTime(p.outputSeconds).c_str());
+    used += std::snprintf(line + used, sizeof line - used, " time=%s", formatClockTime(p.outputSeconds).c_str());
 
     if (p.outputSeconds > 0 && p.bytesWritten > 0) {
         const double kbits = static_cast<double>(p.bytesWritten) * 8.0 / p.outputSeconds / 1000.0;

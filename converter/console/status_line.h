@@ -11,11 +11,11 @@
 namespace kalo::converter {
 
 struct ProgressSnapshot {
-    std::int64_t frames = 0;          // frames handed to the encoder
-    double elapsedSeconds = 0;        // wall time since the conversion started
-    double quality = -1;              // encoder quantiser of the last frame; < 0 unknown
-    std::int64_t bytesWritten = 0;    // output bytes so far
-    double outputSeconds = -1;        // end of the last frame written; < 0 none yet
+    std::int64_t frames = 0;        // frames handed to the encoder
+    double elapsedSeconds = 0;      // wall time since the conversion started
+    double quality = -1;            // encoder quantiser of the last frame; < 0 unknown
+    std::int64_t bytesWritten = 0;  // output bytes so far
+    double outputSeconds = -1;      // end of the last frame written; < 0 none yet
 };
 
 constexpr size_t kStatusLineMaxColumns = 79;

@@ -18,14 +18,19 @@ void sumAcrossFixed(int w, const float* __restrict padded, const float* __restri
     }
 }
 
-void sumAcross(int w, int radius, const float* __restrict padded, const float* __restrict scale,
-               float rowScale, float* __restrict out) {
+void sumAcross(int w, int radius, const float* __restrict padded, const float* __restrict scale, float rowScale,
+               float* __restrict out) {
     switch (radius) {
-    case 1: return sumAcrossFixed<1>(w, padded, scale, rowScale, out);
-    case 2: return sumAcrossFixed<2>(w, padded, scale, rowScale, out);
-    case 3: return sumAcrossFixed<3>(w, padded, scale, rowScale, out);
-    case 4: return sumAcrossFixed<4>(w, padded, scale, rowScale, out);
-    default: break;
+    case 1:
+        return sumAcrossFixed<1>(w, padded, scale, rowScale, out);
+    case 2:
+        return sumAcrossFixed<2>(w, padded, scale, rowScale, out);
+    case 3:
+        return sumAcrossFixed<3>(w, padded, scale, rowScale, out);
+    case 4:
+        return sumAcrossFixed<4>(w, padded, scale, rowScale, out);
+    default:
+        break;
     }
     for (int x = 0; x < w; ++x) out[x] = padded[x];
     for (int tap = 1; tap <= 2 * radius; ++tap) {

@@ -78,8 +78,8 @@ public:
         depth.width = halfW;
         depth.height = halfH;
         depth.sceneCut = true;
-        if (halfW < 2 || halfH < 2 || picture.u.width < halfW || picture.v.width < halfW ||
-            picture.u.height < halfH || picture.v.height < halfH) {
+        if (halfW < 2 || halfH < 2 || picture.u.width < halfW || picture.v.width < halfW || picture.u.height < halfH ||
+            picture.v.height < halfH) {
             // Too small to say anything (or not 4:2:0): all at screen depth.
             depth.values.assign(static_cast<std::size_t>(halfW) * static_cast<std::size_t>(halfH),
                                 static_cast<std::uint8_t>(kScreenPlaneDepth));
@@ -100,12 +100,11 @@ public:
         const int halfTop = content.top / 2;
         const int halfRight = (content.right + 1) / 2;
         const int halfBottom = (content.bottom + 1) / 2;
-        const WorkRect rect{halfLeft / factor, halfTop / factor,
-                            (halfRight + factor - 1) / factor, (halfBottom + factor - 1) / factor};
+        const WorkRect rect{halfLeft / factor, halfTop / factor, (halfRight + factor - 1) / factor,
+                            (halfBottom + factor - 1) / factor};
 
         const bool cut = cutDetector_.isCut(workY_, rect);
-        const bool havePrevious = !cut && previousY_.width == workY_.width &&
-                                  previousY_.height == workY_.height;
+        const bool havePrevious = !cut && previousY_.width == workY_.width && previousY_.height == workY_.height;
         cues_.measure(WorkPicture{&workY_, &workU_, &workV_, &lumaBlocks_.steepest, &lumaBlocks_.range},
                       havePrevious ? &previousY_ : nullptr, rect);
 
@@ -141,7 +140,8 @@ private:
         float* d = raw_.values.data();
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
-        for (std::size_t i = 0; i < n; ++i) d[i] = 1.0f + k.prior * p[i] + k.focus * f[i] + k.motion * m[i] - k.farness * z[i];
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = 1.0f + k.prior * p[i] + k.focus * f[i] + k.motion * m[i] - k.farness * z[i];
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);
@@ -224,8 +224,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<DepthEstimator> createClassicalEstimator(const DepthFilterOptions& options,
-                                                         int width, int height) {
+std::unique_ptr<DepthEstimator> createClassicalEstimator(const DepthFilterOptions& options, int width, int height) {
     (void)width;
     (void)height;  // sizes are taken from each picture, so a size change mid-stream is safe
     return std::make_unique<ClassicalEstimator>(options);

@@ -43,8 +43,7 @@ bool parseFitSize(const std::string& value, int& width, int& height) {
     return number(value.substr(0, cross), width) && number(value.substr(cross + 1), height);
 }
 
-bool applyOption(const std::string& key, const std::string& value, DepthFilterOptions& options,
-                 std::string& error) {
+bool applyOption(const std::string& key, const std::string& value, DepthFilterOptions& options, std::string& error) {
     if (key == "outputmode") {
         if (value == "sbs") {
             options.outputMode = OutputMode::SideBySide;
@@ -69,8 +68,8 @@ bool applyOption(const std::string& key, const std::string& value, DepthFilterOp
     }
     if (key == "dl") {
         if (!parseStrength(value, options.strength)) {
-            error = "depth: invalid dl '" + value + "' (expected a whole number from " +
-                    std::to_string(kMinStrength) + " to " + std::to_string(kMaxStrength) + ")";
+            error = "depth: invalid dl '" + value + "' (expected a whole number from " + std::to_string(kMinStrength) +
+                    " to " + std::to_string(kMaxStrength) + ")";
             return false;
         }
         return true;
@@ -88,8 +87,7 @@ bool applyOption(const std::string& key, const std::string& value, DepthFilterOp
 
 }  // namespace
 
-bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options,
-                             std::string& error) {
+bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options, std::string& error) {
     DepthFilterOptions parsed;
     std::size_t start = 0;
     while (start < text.size()) {

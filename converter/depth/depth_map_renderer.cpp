@@ -50,7 +50,8 @@ void renderDepthMap(const DepthMap& depth, Yuv420Target& out) {
         }
         return;
     }
-    const auto [lowest, highest] = std::minmax_element(depth.values.begin(), depth.values.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto [lowest, highest] =
+        std::minmax_element(depth.values.begin(), depth.values.begin() + static_cast<std::ptrdiff_t>(count));
     const int low = *lowest;
     const int range = std::max(*highest - low, 1);
     std::uint8_t stretch[256];
@@ -65,7 +66,8 @@ void renderDepthMap(const DepthMap& depth, Yuv420Target& out) {
         std::vector<std::uint16_t> blended(static_cast<std::size_t>(depth.width) + 2);
         auto stretched = [&](int r, std::vector<std::uint8_t>& row) {
             r = std::clamp(r, 0, depth.height - 1);
-            stretchRow(depth.width, depth.values.data() + static_cast<std::size_t>(r) * depth.width, stretch, row.data());
+            stretchRow(depth.width, depth.values.data() + static_cast<std::size_t>(r) * depth.width, stretch,
+                       row.data());
         };
         for (int r = 0; r < depth.height; ++r) {
             stretched(r - 1, rows[0]);
@@ -94,7 +96,8 @@ void renderDepthMap(const DepthMap& depth, Yuv420Target& out) {
         const std::uint8_t* a = depth.values.data() + static_cast<std::size_t>(r0) * depth.width;
         const std::uint8_t* b = depth.values.data() + static_cast<std::size_t>(r1) * depth.width;
         for (int x = 0; x < depth.width; ++x) {
-            blended[static_cast<std::size_t>(x)] = stretch[a[x]] + wy * static_cast<float>(stretch[b[x]] - stretch[a[x]]);
+            blended[static_cast<std::size_t>(x)] =
+                stretch[a[x]] + wy * static_cast<float>(stretch[b[x]] - stretch[a[x]]);
         }
         blended[static_cast<std::size_t>(depth.width)] = blended[static_cast<std::size_t>(depth.width) - 1];
         std::uint8_t* o = out.y.data + static_cast<std::ptrdiff_t>(y) * out.y.linesize;

@@ -54,8 +54,7 @@ struct DepthFilterOptions {
 
 // Parses the option text of one `depth` filter instance (what follows "depth=", possibly
 // empty). Returns false and fills `error` with one line on an unknown key or a bad value.
-bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options,
-                             std::string& error);
+bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options, std::string& error);
 
 // Depth at reduced resolution: 0 = farthest, 255 = nearest. The estimator decides its
 // own working size; consumers scale as they need.
@@ -74,8 +73,7 @@ public:
 };
 
 // The built-in classical estimator for pictures of the given full size.
-std::unique_ptr<DepthEstimator> createClassicalEstimator(const DepthFilterOptions& options,
-                                                         int width, int height);
+std::unique_ptr<DepthEstimator> createClassicalEstimator(const DepthFilterOptions& options, int width, int height);
 
 // Stateless per picture (safe to reuse on one thread). Writes a side-by-side pair of
 // the picture's own size into `out`: left view squeezed into the left half, right view
@@ -83,12 +81,10 @@ std::unique_ptr<DepthEstimator> createClassicalEstimator(const DepthFilterOption
 class StereoSynthesizer {
 public:
     virtual ~StereoSynthesizer() = default;
-    virtual void synthesize(const Yuv420View& picture, const DepthMap& depth,
-                            Yuv420Target& out) = 0;
+    virtual void synthesize(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& out) = 0;
 };
 
-std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options,
-                                                           int width, int height);
+std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options, int width, int height);
 
 // outputmode=depth: the depth map itself as a grey picture of the full size
 // (near bright, far dark, the full range used; chroma neutral).

@@ -11,9 +11,7 @@ constexpr std::uint8_t kBarLuma = 28;
 // Rows sampled when looking for side bars.
 constexpr int kRowStep = 4;
 
-const std::uint8_t* rowOf(const PlaneView& p, int y) {
-    return p.data + static_cast<std::ptrdiff_t>(y) * p.linesize;
-}
+const std::uint8_t* rowOf(const PlaneView& p, int y) { return p.data + static_cast<std::ptrdiff_t>(y) * p.linesize; }
 
 bool isBarRow(const PlaneView& p, int y) {
     const std::uint8_t* r = rowOf(p, y);

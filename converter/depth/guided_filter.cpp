@@ -30,15 +30,12 @@ void multiply(const FloatPlane& a, const FloatPlane& b, FloatPlane& out) {
 
 // Per sample: a = (Sigma + eps I)^-1 cov(I, p), b = mean(p) - a . mean(I). Separate
 // function so that the restrict-qualified parameters let the compiler vectorise it.
-void solveCoefficients(std::size_t n, float eps, const float* __restrict mY,
-                       const float* __restrict mU, const float* __restrict mV,
-                       const float* __restrict mP, const float* __restrict mYP,
-                       const float* __restrict mUP, const float* __restrict mVP,
-                       const float* __restrict mYY, const float* __restrict mYU,
-                       const float* __restrict mYV, const float* __restrict mUU,
-                       const float* __restrict mUV, const float* __restrict mVV,
-                       float* __restrict aY, float* __restrict aU, float* __restrict aV,
-                       float* __restrict b) {
+void solveCoefficients(std::size_t n, float eps, const float* __restrict mY, const float* __restrict mU,
+                       const float* __restrict mV, const float* __restrict mP, const float* __restrict mYP,
+                       const float* __restrict mUP, const float* __restrict mVP, const float* __restrict mYY,
+                       const float* __restrict mYU, const float* __restrict mYV, const float* __restrict mUU,
+                       const float* __restrict mUV, const float* __restrict mVV, float* __restrict aY,
+                       float* __restrict aU, float* __restrict aV, float* __restrict b) {
     for (std::size_t i = 0; i < n; ++i) {
         const float covY = mYP[i] - mY[i] * mP[i];
         const float covU = mUP[i] - mU[i] * mP[i];
@@ -78,8 +75,8 @@ void widenRow(int w, const int* __restrict index, const float* __restrict weight
 
 // One fine row: depth = slope * Y + offset, the two maps blended between two coarse rows.
 void applyRow(int n, float fy, const float* __restrict slope0, const float* __restrict slope1,
-              const float* __restrict offset0, const float* __restrict offset1,
-              const std::uint8_t* __restrict luma, float* __restrict scratch, std::uint8_t* __restrict out) {
+              const float* __restrict offset0, const float* __restrict offset1, const std::uint8_t* __restrict luma,
+              float* __restrict scratch, std::uint8_t* __restrict out) {
     for (int x = 0; x < n; ++x) {
         const float slope = slope0[x] + fy * (slope1[x] - slope0[x]);
         const float offset = offset0[x] + fy * (offset1[x] - offset0[x]);
@@ -91,8 +88,7 @@ void applyRow(int n, float fy, const float* __restrict slope0, const float* __re
 
 }  // namespace
 
-void GuidedFilter::solve(const GuideChannels& guide, const FloatPlane& input, int radius,
-                         float eps) {
+void GuidedFilter::solve(const GuideChannels& guide, const FloatPlane& input, int radius, float eps) {
     scaleGuide(*guide.y, 1.0f / 255.0f, 0.0f, guideY_);
     scaleGuide(*guide.u, kChromaGain / 255.0f, 128.0f, guideU_);
     scaleGuide(*guide.v, kChromaGain / 255.0f, 128.0f, guideV_);
@@ -115,12 +111,11 @@ void GuidedFilter::solve(const GuideChannels& guide, const FloatPlane& input, in
     for (FloatPlane& c : coefficients_) {
         if (c.width != w || c.height != h) c.resize(w, h);
     }
-    solveCoefficients(n, eps, means_[0].values.data(), means_[1].values.data(),
-                      means_[2].values.data(), means_[3].values.data(), means_[4].values.data(),
-                      means_[5].values.data(), means_[6].values.data(), means_[7].values.data(),
-                      means_[8].values.data(), means_[9].values.data(), means_[10].values.data(),
-                      means_[11].values.data(), means_[12].values.data(),
-                      coefficients_[0].values.data(), coefficients_[1].values.data(),
+    solveCoefficients(n, eps, means_[0].values.data(), means_[1].values.data(), means_[2].values.data(),
+                      means_[3].values.data(), means_[4].values.data(), means_[5].values.data(),
+                      means_[6].values.data(), means_[7].values.data(), means_[8].values.data(),
+                      means_[9].values.data(), means_[10].values.data(), means_[11].values.data(),
+                      means_[12].values.data(), coefficients_[0].values.data(), coefficients_[1].values.data(),
                       coefficients_[2].values.data(), coefficients_[3].values.data());
     for (int c = 0; c < 4; ++c) box_.mean(coefficients_[c], radius, smoothCoefficients_[c]);
 

@@ -35,10 +35,10 @@ private:
     FloatPlane guideY_, guideU_, guideV_;
     FloatPlane products_[10];
     FloatPlane means_[13];
-    FloatPlane coefficients_[4];       // aY, aU, aV, b
+    FloatPlane coefficients_[4];  // aY, aU, aV, b
     FloatPlane smoothCoefficients_[4];
-    FloatPlane slope_, offset_;        // depth = slope * luma + offset, at this resolution
-    FloatPlane wideRows_[2];           // slope and offset interpolated across, per coarse row
+    FloatPlane slope_, offset_;  // depth = slope * luma + offset, at this resolution
+    FloatPlane wideRows_[2];     // slope and offset interpolated across, per coarse row
     std::vector<float> padded_;
     std::vector<float> scratch_;
 };

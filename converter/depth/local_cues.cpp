@@ -61,8 +61,7 @@ float planePercentile(const FloatPlane& plane, const WorkRect& rect, float fract
     return maxValue;
 }
 
-void LocalCues::measure(const WorkPicture& picture, const FloatPlane* previousY,
-                        const WorkRect& rect) {
+void LocalCues::measure(const WorkPicture& picture, const FloatPlane* previousY, const WorkRect& rect) {
     const int w = picture.y->width;
     const int h = picture.y->height;
     const std::size_t n = picture.y->values.size();

@@ -15,8 +15,8 @@ void halvePlane(const PlaneView& in, BytePlane& out) {
         const std::uint8_t* bottom = in.data + static_cast<std::ptrdiff_t>(bottomRow) * in.linesize;
         std::uint8_t* o = out.row(y);
         for (int x = 0; x < pairs; ++x) {
-            o[x] = static_cast<std::uint8_t>(
-                (top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
+            o[x] =
+                static_cast<std::uint8_t>((top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) >> 2);
         }
         if (pairs < outWidth) {
             const int last = in.width - 1;
@@ -33,8 +33,7 @@ void addRowTo(int width, const std::uint8_t* __restrict row, std::uint16_t* __re
 
 }  // namespace
 
-void blockMean(const std::uint8_t* data, int linesize, int width, int height, int factor,
-               FloatPlane& out) {
+void blockMean(const std::uint8_t* data, int linesize, int width, int height, int factor, FloatPlane& out) {
     const int outWidth = (width + factor - 1) / factor;
     const int outHeight = (height + factor - 1) / factor;
     if (out.width != outWidth || out.height != outHeight) out.resize(outWidth, outHeight);
@@ -44,7 +43,8 @@ void blockMean(const std::uint8_t* data, int linesize, int width, int height, in
         const int y0 = oy * factor;
         const int y1 = std::min(y0 + factor, height);
         std::fill(columnSums.begin(), columnSums.end(), std::uint16_t{0});
-        for (int y = y0; y < y1; ++y) addRowTo(width, data + static_cast<std::ptrdiff_t>(y) * linesize, columnSums.data());
+        for (int y = y0; y < y1; ++y)
+            addRowTo(width, data + static_cast<std::ptrdiff_t>(y) * linesize, columnSums.data());
         float* o = out.row(oy);
         const float fullArea = 1.0f / static_cast<float>(factor * (y1 - y0));
         for (int ox = 0; ox < outWidth; ++ox) {

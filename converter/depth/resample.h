@@ -15,8 +15,7 @@ void halvePlane(const PlaneView& in, BytePlane& out);
 
 // out (ceil(w/factor) x ceil(h/factor)) = mean of each factor x factor block (blocks at the
 // right and bottom edges may be smaller).
-void blockMean(const std::uint8_t* data, int linesize, int width, int height, int factor,
-               FloatPlane& out);
+void blockMean(const std::uint8_t* data, int linesize, int width, int height, int factor, FloatPlane& out);
 
 // Centre-aligned linear interpolation weights from `from` samples to `to` samples:
 // destination i reads (1 - weight[i]) * src[index[i]] + weight[i] * src[index[i] + 1],

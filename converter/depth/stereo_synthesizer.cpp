@@ -35,7 +35,8 @@ void copyPlane(const PlaneView& from, MutablePlaneView& to) {
     const int width = std::min(from.width, to.width);
     for (int y = 0; y < std::min(from.height, to.height); ++y) {
         std::memcpy(to.data + static_cast<std::ptrdiff_t>(y) * to.linesize,
-                    from.data + static_cast<std::ptrdiff_t>(y) * from.linesize, static_cast<std::size_t>(std::max(width, 0)));
+                    from.data + static_cast<std::ptrdiff_t>(y) * from.linesize,
+                    static_cast<std::size_t>(std::max(width, 0)));
     }
 }
 
@@ -59,9 +60,8 @@ public:
         prepare(width, height, out);
         const std::uint8_t* depthValues = depthOnGrid(depth);
         // Even-width views of exactly the half-resolution grid take the vectorised readers.
-        const bool simpleLayout = width == out.y.width && width % 4 == 0 &&
-                                  outChromaWidth_ == halfWidth_ && picture.u.width >= halfWidth_ &&
-                                  picture.v.width >= halfWidth_;
+        const bool simpleLayout = width == out.y.width && width % 4 == 0 && outChromaWidth_ == halfWidth_ &&
+                                  picture.u.width >= halfWidth_ && picture.v.width >= halfWidth_;
 
         const int chromaRows = std::min({out.u.height, out.v.height, picture.u.height, picture.v.height});
         for (int r = 0; r < halfHeight_; ++r) {
@@ -134,7 +134,8 @@ private:
             depth.values.size() >= static_cast<std::size_t>(halfWidth_) * halfHeight_) {
             return depth.values.data();
         }
-        if (depthGrid_.width != halfWidth_ || depthGrid_.height != halfHeight_) depthGrid_.resize(halfWidth_, halfHeight_);
+        if (depthGrid_.width != halfWidth_ || depthGrid_.height != halfHeight_)
+            depthGrid_.resize(halfWidth_, halfHeight_);
         if (depth.width <= 0 || depth.height <= 0 ||
             depth.values.size() < static_cast<std::size_t>(depth.width) * depth.height) {
             std::fill(depthGrid_.values.begin(), depthGrid_.values.end(), static_cast<std::uint8_t>(kScreenPlaneDepth));
@@ -171,7 +172,8 @@ private:
         const int rows = std::min(2, height - 2 * r);
         if (rows == 2) lumaOut[1] = lumaOut[0] + target.y.linesize;
         for (int i = 0; i < 2; ++i) {
-            const std::uint8_t* in = source.y.data + static_cast<std::ptrdiff_t>(2 * r + std::min(i, rows - 1)) * source.y.linesize;
+            const std::uint8_t* in =
+                source.y.data + static_cast<std::ptrdiff_t>(2 * r + std::min(i, rows - 1)) * source.y.linesize;
             halveRow(halfWidth_, in, halves[i]);
             padEnds(halves[i], halfWidth_);
         }
@@ -262,13 +264,12 @@ private:
     ViewMaps maps_;
     static constexpr int kRowPad = 2;
     std::array<std::vector<std::uint8_t>, 4> paddedRows_;  // two luma halves, then U and V
-    std::vector<std::uint8_t> spareRow_;                    // output of a missing odd last row
+    std::vector<std::uint8_t> spareRow_;                   // output of a missing odd last row
 };
 
 }  // namespace
 
-std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options,
-                                                           int width, int height) {
+std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options, int width, int height) {
     (void)width;
     (void)height;  // tables are (re)built from the first picture of each size
     return std::make_unique<Synthesizer>(options);

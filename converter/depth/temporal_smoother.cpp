@@ -12,8 +12,8 @@ constexpr float kRatePerLumaStep = 1.0f / 24.0f;
 }  // namespace
 
 void TemporalSmoother::smooth(FloatPlane& depth, const FloatPlane& change, bool restart) {
-    if (restart || state_.width != depth.width || state_.height != depth.height ||
-        change.width != depth.width || change.height != depth.height) {
+    if (restart || state_.width != depth.width || state_.height != depth.height || change.width != depth.width ||
+        change.height != depth.height) {
         state_ = depth;
         return;
     }

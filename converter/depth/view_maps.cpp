@@ -48,7 +48,8 @@ void ViewMaps::reset(int columns, const std::array<std::int32_t, 256>& leftShift
         chromaMaps_[static_cast<std::size_t>(view)].assign(static_cast<std::size_t>(chromaColumns) + 1, 0);
         shifts_[static_cast<std::size_t>(view)].assign(static_cast<std::size_t>(columns), 0);
         luma_[static_cast<std::size_t>(view)].attach(maps_[static_cast<std::size_t>(view)].data(), columns);
-        chroma_[static_cast<std::size_t>(view)].attach(chromaMaps_[static_cast<std::size_t>(view)].data(), chromaColumns);
+        chroma_[static_cast<std::size_t>(view)].attach(chromaMaps_[static_cast<std::size_t>(view)].data(),
+                                                       chromaColumns);
     }
     const int segments = (columns + kSegment - 1) / kSegment;
     builtFrom_.assign(static_cast<std::size_t>(segments) * (kSegment + 2 * reach_ + 2), 0);
@@ -89,7 +90,8 @@ void ViewMaps::rebuild(int segment, const std::uint8_t* depthRow) {
         builder_.buildPart(view == kLeft ? left : right, columns_, first, count, reach_, view == kLeft, map);
         luma_[static_cast<std::size_t>(view)].analyse(first, count);
         if (chromaCount > 0) {
-            chromaMapOf(chromaFirst, chromaCount, chromaColumns, map, chromaMaps_[static_cast<std::size_t>(view)].data());
+            chromaMapOf(chromaFirst, chromaCount, chromaColumns, map,
+                        chromaMaps_[static_cast<std::size_t>(view)].data());
             chroma_[static_cast<std::size_t>(view)].analyse(chromaFirst, chromaCount);
         }
     }

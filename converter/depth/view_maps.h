@@ -45,7 +45,7 @@ private:
     std::array<ViewRowSampler, 2> luma_;
     std::array<ViewRowSampler, 2> chroma_;
     std::array<std::vector<std::int32_t>, 2> shifts_;  // this row's shifts where rebuilt
-    std::vector<std::uint8_t> builtFrom_;  // per segment, the depth window it was built from
+    std::vector<std::uint8_t> builtFrom_;              // per segment, the depth window it was built from
     std::vector<bool> built_;
     SourceMapBuilder builder_;
 };

@@ -11,9 +11,7 @@ namespace {
 constexpr std::int32_t kHoleGap = kSubColumns + kSubColumns / 2;
 
 // First whole column at or after a fixed-point position (arithmetic shift: floor division).
-inline std::int32_t ceilColumn(std::int32_t position) {
-    return (position + kSubColumns - 1) >> 8;
-}
+inline std::int32_t ceilColumn(std::int32_t position) { return (position + kSubColumns - 1) >> 8; }
 
 // A column and its shift in one word, the column in the high bits: the largest (smallest)
 // word belongs to the largest (smallest) column, and carries that column's shift along.
@@ -43,14 +41,13 @@ inline std::int32_t reflect(std::int32_t p, std::int32_t last) {
 
 }  // namespace
 
-void SourceMapBuilder::build(const std::int32_t* shift, int n, bool leftView,
-                             std::int32_t* sourcePosition) {
+void SourceMapBuilder::build(const std::int32_t* shift, int n, bool leftView, std::int32_t* sourcePosition) {
     if (n <= 0) return;
     buildRange(shift, n, leftView, sourcePosition, 0, (n - 1) * kSubColumns);
 }
 
-void SourceMapBuilder::buildPart(const std::int32_t* shift, int total, int first, int count, int reach,
-                                 bool leftView, std::int32_t* sourcePosition) {
+void SourceMapBuilder::buildPart(const std::int32_t* shift, int total, int first, int count, int reach, bool leftView,
+                                 std::int32_t* sourcePosition) {
     const int start = std::max(first - reach - 1, 0);
     const int end = std::min(first + count + reach + 1, total);
     part_.resize(static_cast<std::size_t>(end - start));
@@ -146,7 +143,8 @@ void SourceMapBuilder::buildRange(const std::int32_t* shift, int n, bool leftVie
             sourcePosition[k] = reflect(base + p, last);
         }
     }
-    for (int k = 0; k < n && t[1] > k * kSubColumns; ++k) sourcePosition[k] = reflect(base + k * kSubColumns - s[1], last);
+    for (int k = 0; k < n && t[1] > k * kSubColumns; ++k)
+        sourcePosition[k] = reflect(base + k * kSubColumns - s[1], last);
     for (int k = n - 1; k >= 0 && t[n] <= k * kSubColumns; --k) {
         sourcePosition[k] = reflect(base + k * kSubColumns - s[n], last);
     }

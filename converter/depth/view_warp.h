@@ -36,8 +36,8 @@ public:
 private:
     // Columns [0, n) of `shift` as a row of their own, except that positions are written in
     // the whole row's coordinates (base: the position of column 0) and clamped to `last`.
-    void buildRange(const std::int32_t* shift, int n, bool leftView, std::int32_t* sourcePosition,
-                    std::int32_t base, std::int32_t last);
+    void buildRange(const std::int32_t* shift, int n, bool leftView, std::int32_t* sourcePosition, std::int32_t base,
+                    std::int32_t last);
 
     std::vector<std::int32_t> shift_;     // with one virtual column before and two after
     std::vector<std::int32_t> position_;  // t(j) of the same columns

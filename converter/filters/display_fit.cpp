@@ -19,16 +19,20 @@ DisplayFit fitForDisplay(const VideoFormat& picture, int eyeWidth, int eyeHeight
     // The display size keeps every coded pixel: wide samples widen, narrow ones heighten.
     double displayWidth = picture.width;
     double displayHeight = picture.height;
-    if (sampleAspect >= 1.0) displayWidth *= sampleAspect;
-    else displayHeight /= sampleAspect;
+    if (sampleAspect >= 1.0)
+        displayWidth *= sampleAspect;
+    else
+        displayHeight /= sampleAspect;
     const double displayAspect = displayWidth / displayHeight;
     const double eyeAspect = static_cast<double>(eyeWidth) / eyeHeight;
     if (std::fabs(displayAspect / eyeAspect - 1.0) <= 0.005) return fit;
 
     double canvasWidth = displayWidth;
     double canvasHeight = displayHeight;
-    if (displayAspect > eyeAspect) canvasHeight = displayWidth / eyeAspect;  // letterbox
-    else canvasWidth = displayHeight * eyeAspect;                            // pillarbox
+    if (displayAspect > eyeAspect)
+        canvasHeight = displayWidth / eyeAspect;  // letterbox
+    else
+        canvasWidth = displayHeight * eyeAspect;  // pillarbox
     const double shrink = std::min(1.0, static_cast<double>(eyeWidth) / canvasWidth);
     fit.canvasWidth = evenAtLeastTwo(canvasWidth * shrink);
     fit.canvasHeight = evenAtLeastTwo(canvasHeight * shrink);

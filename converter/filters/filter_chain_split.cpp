@@ -107,8 +107,7 @@ FilterHead readFilterHead(const std::string& chain, const Segment& segment) {
 
 }  // namespace
 
-bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split,
-                             std::string& error) {
+bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split, std::string& error) {
     split = FilterChainSplit{};
     if (trim(chain).empty()) {
         error = "The -vf filter chain is empty.";

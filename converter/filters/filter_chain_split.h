@@ -18,7 +18,6 @@ struct FilterChainSplit {
 // Returns false with a one-line `error` when the chain cannot be cut: a second `depth`,
 // `depth` with link labels or inside a multi-chain graph (';'), an empty filter next to
 // it, or an empty chain.
-bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split,
-                             std::string& error);
+bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split, std::string& error);
 
 }  // namespace kalo::converter

@@ -8,20 +8,25 @@ namespace {
 
 const char* failedStepText(FilterGraph::Step step, bool emptyDescription) {
     switch (step) {
-    case FilterGraph::Step::Allocate: return "Cannot allocate a filter graph";
-    case FilterGraph::Step::Source: return "Cannot create the picture source";
-    case FilterGraph::Step::Sink: return "Cannot set up the picture sink";
-    case FilterGraph::Step::Parse: return emptyDescription ? "Cannot link" : "Invalid filter text";
-    case FilterGraph::Step::Configure: return "Cannot configure";
-    case FilterGraph::Step::None: break;
+    case FilterGraph::Step::Allocate:
+        return "Cannot allocate a filter graph";
+    case FilterGraph::Step::Source:
+        return "Cannot create the picture source";
+    case FilterGraph::Step::Sink:
+        return "Cannot set up the picture sink";
+    case FilterGraph::Step::Parse:
+        return emptyDescription ? "Cannot link" : "Invalid filter text";
+    case FilterGraph::Step::Configure:
+        return "Cannot configure";
+    case FilterGraph::Step::None:
+        break;
     }
     return "Cannot build the filter graph";
 }
 
 }  // namespace
 
-bool VideoFilterGraph::configure(const std::string& description, const VideoFormat& input,
-                                 std::string& error) {
+bool VideoFilterGraph::configure(const std::string& description, const VideoFormat& input, std::string& error) {
     LibraryErrorCapture capture;
     const int ret = graph_.configure(description, input, AV_PIX_FMT_YUV420P);
     if (ret >= 0) return true;

@@ -94,8 +94,7 @@ bool AudioTrack::open(const AVStream* stream, AudioChoice choice, const AVOutput
     const AVCodecID id = stream->codecpar->codec_id;
     const bool containerTakesIt = containerTakes(container, id);
     if (choice == AudioChoice::Copy && !containerTakesIt) {
-        error = std::string("The output container cannot hold '") + avcodec_get_name(id) +
-                "' audio; use -c:a aac";
+        error = std::string("The output container cannot hold '") + avcodec_get_name(id) + "' audio; use -c:a aac";
         return false;
     }
     copying_ = choice == AudioChoice::Copy || (choice == AudioChoice::Automatic && containerTakesIt);
@@ -114,8 +113,8 @@ bool AudioTrack::open(const AVStream* stream, AudioChoice choice, const AVOutput
         error = "Cannot set up the audio decoder";
         return false;
     case DecoderOpenResult::Failed::Open:
-        error = std::string("Cannot open the ") + opened.codec->name + " audio decoder: " +
-                failureText(opened.code, capture.lastError());
+        error = std::string("Cannot open the ") + opened.codec->name +
+                " audio decoder: " + failureText(opened.code, capture.lastError());
         return false;
     }
     return openEncoder(error);
@@ -198,7 +197,8 @@ bool AudioTrack::handle(const AVPacket* packet, const PacketSink& sink, std::str
 bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink, std::string& error) {
     int ret = avcodec_send_packet(decoder_.get(), packet);
     if (ret < 0 && ret != AVERROR_EOF) {
-        consoleLog().message(AV_LOG_WARNING, "Error while decoding the audio: " + avErrorText(ret) + "; skipping a packet");
+        consoleLog().message(AV_LOG_WARNING,
+                             "Error while decoding the audio: " + avErrorText(ret) + "; skipping a packet");
         return true;
     }
     for (;;) {
@@ -223,8 +223,7 @@ bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink,
             av_frame_unref(decoded_.get());
             continue;
         }
-        if (nextPts_ == AV_NOPTS_VALUE)
-            nextPts_ = av_rescale_q(startUs, AV_TIME_BASE_Q, encoder_->time_base);
+        if (nextPts_ == AV_NOPTS_VALUE) nextPts_ = av_rescale_q(startUs, AV_TIME_BASE_Q, encoder_->time_base);
 
         // A layout that only counts channels ("2 channels") means the usual one for that count;
         // the resampler compares layouts frame by frame, so name it the same way every time.
@@ -236,8 +235,8 @@ bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink,
         if (!resampler_) {
             SwrContext* raw = nullptr;
             ret = swr_alloc_set_opts2(&raw, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
-                                      &decoded_->ch_layout, static_cast<AVSampleFormat>(decoded_->format),
-                                      sampleRate, 0, nullptr);
+                                      &decoded_->ch_layout, static_cast<AVSampleFormat>(decoded_->format), sampleRate,
+                                      0, nullptr);
             if (ret >= 0) ret = swr_init(raw);
             resampler_.reset(raw);
             if (ret < 0) {

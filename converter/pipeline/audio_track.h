@@ -17,8 +17,8 @@ public:
     using PacketSink = std::function<bool(AVPacket* packet, AVRational timeBase)>;
 
     // `window` is what to keep; `startOffsetUs` makes the file start at 0.
-    bool open(const AVStream* stream, AudioChoice choice, const AVOutputFormat* container,
-              const TimeWindow& window, std::int64_t startOffsetUs, std::string& error);
+    bool open(const AVStream* stream, AudioChoice choice, const AVOutputFormat* container, const TimeWindow& window,
+              std::int64_t startOffsetUs, std::string& error);
 
     bool copying() const { return copying_; }
     // The codec the output carries: the source's when copying, else AAC.

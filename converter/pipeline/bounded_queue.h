@@ -20,8 +20,7 @@ public:
     // Returns false when the queue was aborted; the item is then dropped.
     bool push(T item) {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!aborted_ && items_.size() >= capacity_)
-            notFull_.wait_for(lock, kWaitSlice);
+        while (!aborted_ && items_.size() >= capacity_) notFull_.wait_for(lock, kWaitSlice);
         if (aborted_) return false;
         items_.push_back(std::move(item));
         notEmpty_.notify_one();
@@ -30,8 +29,7 @@ public:
 
     PopResult pop(T& item) {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!aborted_ && items_.empty() && !finished_)
-            notEmpty_.wait_for(lock, kWaitSlice);
+        while (!aborted_ && items_.empty() && !finished_) notEmpty_.wait_for(lock, kWaitSlice);
         if (aborted_) return PopResult::Aborted;
         if (items_.empty()) return PopResult::End;
         item = std::move(items_.front());

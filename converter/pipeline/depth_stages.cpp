@@ -9,8 +9,7 @@ namespace {
 
 void addTo(std::atomic<double>& total, double value) {
     double current = total.load();
-    while (!total.compare_exchange_weak(current, current + value)) {
-    }
+    while (!total.compare_exchange_weak(current, current + value)) {}
 }
 
 }  // namespace

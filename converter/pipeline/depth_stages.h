@@ -30,7 +30,10 @@ public:
     // `synthesizer` null: outputmode=depth, the depth map itself becomes the picture.
     SynthesisStage(std::unique_ptr<depth::StereoSynthesizer> synthesizer, int width, int height,
                    PipelineControl& control, PipelineCounters& counters, PipelineQueues& queues)
-        : synthesizer_(std::move(synthesizer)), pool_(width, height), control_(control), counters_(counters),
+        : synthesizer_(std::move(synthesizer)),
+          pool_(width, height),
+          control_(control),
+          counters_(counters),
           queues_(queues) {}
 
     void run();

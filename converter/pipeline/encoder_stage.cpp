@@ -95,9 +95,7 @@ bool EncoderStage::encode(FramePtr picture) {
 // flushed until the budget runs out or a second stop request arrives.
 void EncoderStage::finishStopped() {
     const auto deadline = p_.control.stopAskedAt() + stopFlushBudget();
-    const auto keepGoing = [&] {
-        return !p_.control.flushCutShort() && std::chrono::steady_clock::now() < deadline;
-    };
+    const auto keepGoing = [&] { return !p_.control.flushCutShort() && std::chrono::steady_clock::now() < deadline; };
     const VideoEncoder::PacketSink sink = [this](AVPacket* packet) { return writePacket(packet); };
     std::string error;
     if (!p_.encoder.finish(sink, keepGoing, error) && !p_.control.failed()) fail(error);

@@ -21,8 +21,7 @@ bool MediaInput::open(const std::string& path, const AVIOInterruptCB& interrupt,
         break;
     case SourceOpenResult::Unreadable:
         error = path + ": " + avErrorText(code);
-        if (!capture.lastError().empty() && code == AVERROR_INVALIDDATA)
-            error += " (" + capture.lastError() + ")";
+        if (!capture.lastError().empty() && code == AVERROR_INVALIDDATA) error += " (" + capture.lastError() + ")";
         return false;
     case SourceOpenResult::NoStreamInfo:
         error = path + ": cannot read the stream information: " + failureText(code, capture.lastError());

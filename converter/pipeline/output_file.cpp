@@ -161,7 +161,8 @@ std::string temporaryFileName(const std::string& fileName, long processId, const
     return temporaryPrefix(fileName) + std::to_string(processId) + "-" + tag + kTemporaryExtension;
 }
 
-OutputFile::OutputFile(std::string file) : file_(std::move(file)), claim_(std::make_unique<platform::PartialFileClaim>()) {
+OutputFile::OutputFile(std::string file)
+    : file_(std::move(file)), claim_(std::make_unique<platform::PartialFileClaim>()) {
     destination_ = fileBehindLinks(file_);
 }
 
@@ -181,14 +182,16 @@ void OutputFile::removeAbandonedTemporaries() {
         std::error_code removed;
         const fs::path shown = destination.has_parent_path() ? destination.parent_path() / pathOf(name) : pathOf(name);
         if (fs::remove(entry->path(), removed))
-            consoleLog().message(kLogInfo, "Removed '" + shown.u8string() + "', left by an earlier run that did not finish.");
+            consoleLog().message(kLogInfo,
+                                 "Removed '" + shown.u8string() + "', left by an earlier run that did not finish.");
     }
 }
 
 bool OutputFile::create(std::string& error) {
     removeAbandonedTemporaries();
     const fs::path destination = pathOf(destination_);
-    const std::string name = temporaryFileName(destination.filename().u8string(), platform::currentProcessId(), randomTag());
+    const std::string name =
+        temporaryFileName(destination.filename().u8string(), platform::currentProcessId(), randomTag());
     temporary_ = (destination.has_parent_path() ? destination.parent_path() / pathOf(name) : pathOf(name)).u8string();
     std::string reason;
     if (!claim_->create(temporary_, reason)) {

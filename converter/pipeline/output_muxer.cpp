@@ -15,8 +15,7 @@ namespace kalo::converter {
 OutputMuxer::~OutputMuxer() { abandon(); }
 
 bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
-                       bool sideBySide, const AudioTrack* audio, const AVIOInterruptCB& interrupt,
-                       std::string& error) {
+                       bool sideBySide, const AudioTrack* audio, const AVIOInterruptCB& interrupt, std::string& error) {
     LibraryErrorCapture capture;
     int ret = avformat_alloc_output_context2(&context_, format, nullptr, url.c_str());
     if (ret < 0 || !context_) {
@@ -95,8 +94,7 @@ bool OutputMuxer::releaseAudioLocked(std::int64_t untilUs, std::string& error) {
     while (!pendingAudio_.empty()) {
         AVPacket* packet = pendingAudio_.front().get();
         const std::int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (stamp != AV_NOPTS_VALUE && av_rescale_q(stamp, audioStream_->time_base, AV_TIME_BASE_Q) >= untilUs)
-            break;
+        if (stamp != AV_NOPTS_VALUE && av_rescale_q(stamp, audioStream_->time_base, AV_TIME_BASE_Q) >= untilUs) break;
         if (!writeLocked(packet, error)) return false;
         pendingAudio_.pop_front();
     }
@@ -107,8 +105,7 @@ bool OutputMuxer::writeVideo(AVPacket* packet, AVRational timeBase, std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     av_packet_rescale_ts(packet, timeBase, videoStream_->time_base);
     packet->stream_index = videoStream_->index;
-    const std::int64_t endUs =
-        av_rescale_q(packet->pts + packet->duration, videoStream_->time_base, AV_TIME_BASE_Q);
+    const std::int64_t endUs = av_rescale_q(packet->pts + packet->duration, videoStream_->time_base, AV_TIME_BASE_Q);
     if (!writeLocked(packet, error)) return false;
     ++videoPackets_;
     if (endUs > videoEndUs_.load()) videoEndUs_ = endUs;
@@ -131,7 +128,8 @@ bool OutputMuxer::queueAudio(AVPacket* packet, AVRational timeBase, std::string&
 bool OutputMuxer::close(Ending ending, std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!context_) return false;
-    const std::int64_t until = ending == Ending::Complete ? std::numeric_limits<std::int64_t>::max() : videoEndUs_.load();
+    const std::int64_t until =
+        ending == Ending::Complete ? std::numeric_limits<std::int64_t>::max() : videoEndUs_.load();
     bool ok = releaseAudioLocked(until, error);
     pendingAudio_.clear();
     LibraryErrorCapture capture;

@@ -24,8 +24,8 @@ public:
     ~OutputMuxer();
 
     // `url` is what FFmpeg opens ("file:" and the path); `interrupt` ends blocking writes.
-    bool open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
-              bool sideBySide, const AudioTrack* audio, const AVIOInterruptCB& interrupt, std::string& error);
+    bool open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video, bool sideBySide,
+              const AudioTrack* audio, const AVIOInterruptCB& interrupt, std::string& error);
 
     bool writeVideo(AVPacket* packet, AVRational timeBase, std::string& error);
     bool queueAudio(AVPacket* packet, AVRational timeBase, std::string& error);

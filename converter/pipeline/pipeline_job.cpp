@@ -52,10 +52,14 @@ constexpr double kFinishGraceSeconds = 0.3;
 // Filters that turn the picture upright, as players would show it.
 std::string uprightFilters(int clockwiseDegrees) {
     switch (clockwiseDegrees) {
-    case 90: return "transpose=clock";
-    case 180: return "hflip,vflip";
-    case 270: return "transpose=cclock";
-    default: return {};
+    case 90:
+        return "transpose=clock";
+    case 180:
+        return "hflip,vflip";
+    case 270:
+        return "transpose=cclock";
+    default:
+        return {};
     }
 }
 
@@ -87,8 +91,8 @@ bool trimToEvenSize(VideoFilterGraph& graph, const std::string& description, con
 // film had several tracks knows which one the output carries.
 void reportStreamsTaken(const AVFormatContext* input, const AVStream* video, const AVStream* audio) {
     const auto describe = [](const AVStream* stream) {
-        std::string text = "stream #" + std::to_string(stream->index) + " (" +
-                           avcodec_get_name(stream->codecpar->codec_id);
+        std::string text =
+            "stream #" + std::to_string(stream->index) + " (" + avcodec_get_name(stream->codecpar->codec_id);
         if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
             text += std::string(", ") + language->value;
         if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -104,12 +108,18 @@ void reportStreamsTaken(const AVFormatContext* input, const AVStream* video, con
         const AVStream* stream = input->streams[i];
         if (stream == video || stream == audio) continue;
         const char* kind = "stream";
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) kind = "attached picture";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) kind = "subtitles";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) kind = "other sound";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) kind = "other video";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_DATA) kind = "data";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_ATTACHMENT) kind = "attachment";
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            kind = "attached picture";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            kind = "subtitles";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            kind = "other sound";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            kind = "other video";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_DATA)
+            kind = "data";
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_ATTACHMENT)
+            kind = "attachment";
         consoleLog().message(kLogInfo, std::string("Left out: ") + kind + " " + describe(stream));
     }
 }
@@ -171,8 +181,8 @@ bool PipelineJob::prepare(std::string& error) {
     // look and the depth work all see whole frames of SDR BT.709.
     const SourceConditioning conditioning = conditionSource(signalOf(*p.input.videoStream()->codecpar));
     if (!conditioning.description.empty()) consoleLog().message(kLogInfo, conditioning.description);
-    std::string before = joinFilters(conditioning.filters,
-                                     joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before));
+    std::string before =
+        joinFilters(conditioning.filters, joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before));
     if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
     const bool fitting = o.filters.hasDepth && o.depth.fitWidth > 0;
     if (fitting) {
@@ -186,8 +196,9 @@ bool PipelineJob::prepare(std::string& error) {
             const auto n = [](int value) { return std::to_string(value); };
             consoleLog().message(kLogInfo, "Fitted " + n(shaped.width) + "x" + n(shaped.height) + " (SAR " +
                                                n(std::max(shaped.sampleAspect.num, 1)) + ":" +
-                                               n(std::max(shaped.sampleAspect.den, 1)) + ") at its display aspect into " +
-                                               n(fit.canvasWidth) + "x" + n(fit.canvasHeight) + " with black bars");
+                                               n(std::max(shaped.sampleAspect.den, 1)) +
+                                               ") at its display aspect into " + n(fit.canvasWidth) + "x" +
+                                               n(fit.canvasHeight) + " with black bars");
         }
     }
 
@@ -219,8 +230,8 @@ bool PipelineJob::prepare(std::string& error) {
     // A preset on the command line always wins; otherwise the lightest effort that keeps
     // the picture at this size and rate (default_preset.h).
     const VideoFormat& encoded = p.filtersAfter.output();
-    settings.preset = !o.preset.empty() ? o.preset
-                                        : defaultPreset(encoded.width, encoded.height, encoded.frameRate, o.videoBitRate);
+    settings.preset =
+        !o.preset.empty() ? o.preset : defaultPreset(encoded.width, encoded.height, encoded.frameRate, o.videoBitRate);
     settings.bitRate = o.videoBitRate;
     settings.threads = o.encoderThreads;
     settings.sideBySide = p.sideBySide;
@@ -247,8 +258,8 @@ bool PipelineJob::prepare(std::string& error) {
 
     const VideoFormat& out = p.filtersAfter.output();
     const AVCodecContext* encoder = p.encoder.context();
-    std::string summary = "Output: '" + o.outputPath + "', H.264 " + std::to_string(out.width) + "x" +
-                          std::to_string(out.height);
+    std::string summary =
+        "Output: '" + o.outputPath + "', H.264 " + std::to_string(out.width) + "x" + std::to_string(out.height);
     if (!o.profile.empty()) summary += " " + o.profile;
     if (encoder->bit_rate > 0) summary += " " + std::to_string(encoder->bit_rate / 1000) + " kb/s";
     summary += ", preset " + settings.preset + (o.preset.empty() ? " (the default for this size and rate)" : "");
@@ -273,8 +284,7 @@ PipelineOutcome PipelineJob::run() {
     if (depthStages) {
         const VideoFormat& pictures = p.filtersBefore.output();
         estimation.emplace(std::move(p.estimator), p.control, p.counters, p.queues);
-        synthesis.emplace(std::move(p.synthesizer), pictures.width, pictures.height, p.control, p.counters,
-                          p.queues);
+        synthesis.emplace(std::move(p.synthesizer), pictures.width, pictures.height, p.control, p.counters, p.queues);
     }
 
     const Clock::time_point start = Clock::now();
@@ -331,7 +341,8 @@ PipelineOutcome PipelineJob::run() {
                     work.cores = std::thread::hardware_concurrency();
                     const double need = secondsToFinish(work);
                     char line[160];
-                    std::snprintf(line, sizeof line, "The input was read to its end: %lld pictures on their way, about %.2f s of work",
+                    std::snprintf(line, sizeof line,
+                                  "The input was read to its end: %lld pictures on their way, about %.2f s of work",
                                   static_cast<long long>(work.picturesRead - work.picturesWritten), need);
                     consoleLog().message(kLogVerbose, line);
                     afterTheEnd = need <= kFinishGraceSeconds ? AfterTheEnd::LetThrough : AfterTheEnd::Stop;
@@ -403,8 +414,11 @@ PipelineOutcome PipelineJob::run() {
         std::snprintf(line, sizeof line, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs", cpu.userSeconds,
                       cpu.systemSeconds, seconds(Clock::now() - start));
         consoleLog().message(kLogInfo, line);
-        const auto perFrame = [](double total, std::int64_t frames) { return frames > 0 ? total * 1000.0 / frames : 0.0; };
-        std::snprintf(line, sizeof line, "bench: depth=%.2fms/frame synthesis=%.2fms/frame frames=%lld (thread CPU time)",
+        const auto perFrame = [](double total, std::int64_t frames) {
+            return frames > 0 ? total * 1000.0 / frames : 0.0;
+        };
+        std::snprintf(line, sizeof line,
+                      "bench: depth=%.2fms/frame synthesis=%.2fms/frame frames=%lld (thread CPU time)",
                       perFrame(p.counters.depthCpuSeconds.load(), p.counters.depthFrames.load()),
                       perFrame(p.counters.synthesisCpuSeconds.load(), p.counters.synthesisFrames.load()),
                       static_cast<long long>(p.counters.depthFrames.load()));

@@ -45,8 +45,8 @@ bool ReaderStage::readLoop() {
         case MediaInput::Read::Interrupted:
             return false;  // a stop: nothing failed
         case MediaInput::Read::Error:
-            return fail("Error reading '" + p_.input.path() + "' after " + formatClockTime(lastPacketUs_ / 1e6) +
-                        ": " + error + " (the file is truncated or damaged)");
+            return fail("Error reading '" + p_.input.path() + "' after " + formatClockTime(lastPacketUs_ / 1e6) + ": " +
+                        error + " (the file is truncated or damaged)");
         case MediaInput::Read::Packet:
             break;
         }
@@ -82,7 +82,8 @@ bool ReaderStage::checkComplete() {
     if (!videoPastEnd_ && !p_.window.durationUs && video->duration > 0 && lastVideoEndUs_ >= 0) {
         const std::int64_t declaredEndUs =
             av_rescale_q(video->start_time != AV_NOPTS_VALUE ? video->start_time + video->duration : video->duration,
-                         video->time_base, AV_TIME_BASE_Q) - p_.input.startOffsetUs();
+                         video->time_base, AV_TIME_BASE_Q) -
+            p_.input.startOffsetUs();
         const std::int64_t toleranceUs = std::max<std::int64_t>(500000, declaredEndUs / 20);
         if (declaredEndUs - lastVideoEndUs_ > toleranceUs)
             return fail("'" + p_.input.path() + "' ends at " + formatClockTime(lastVideoEndUs_ / 1e6) + " of its " +
@@ -140,11 +141,14 @@ bool ReaderStage::filterPicture(AVFrame* frame) {
 
 bool ReaderStage::drainFilters() {
     std::string error;
-    const bool drained = p_.filters.drain(filtered_.get(), [this](FramePtr picture) {
-        if (!p_.output.push(std::move(picture))) return false;  // aborted
-        ++picturesOut_;
-        return true;
-    }, error);
+    const bool drained = p_.filters.drain(
+        filtered_.get(),
+        [this](FramePtr picture) {
+            if (!p_.output.push(std::move(picture))) return false;  // aborted
+            ++picturesOut_;
+            return true;
+        },
+        error);
     return drained || (!error.empty() && fail(error));
 }
 

@@ -24,8 +24,8 @@ bool VideoDecoder::open(const AVStream* stream, int threads, std::string& error)
         error = "Cannot set up the video decoder: " + avErrorText(opened.code);
         break;
     case DecoderOpenResult::Failed::Open:
-        error = std::string("Cannot open the ") + opened.codec->name + " decoder: " +
-                failureText(opened.code, capture.lastError());
+        error = std::string("Cannot open the ") + opened.codec->name +
+                " decoder: " + failureText(opened.code, capture.lastError());
         break;
     }
     return false;

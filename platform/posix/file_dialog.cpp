@@ -46,8 +46,7 @@ std::string homeFolder() {
 // XDG_VIDEOS_DIR of the user-dirs file ("$HOME/Videos" or an absolute path), or empty.
 std::string xdgVideosFolder(const std::string& home) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config =
-        (configHome && configHome[0] == '/') ? std::string(configHome) : home + "/.config";
+    const std::string config = (configHome && configHome[0] == '/') ? std::string(configHome) : home + "/.config";
     std::ifstream file(config + "/user-dirs.dirs");
     std::string line;
     const std::string key = "XDG_VIDEOS_DIR=";
@@ -55,8 +54,7 @@ std::string xdgVideosFolder(const std::string& home) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string value = line.substr(start + key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
         if (!value.empty() && value[0] == '/') return value;
     }
@@ -107,8 +105,7 @@ std::string findOnPath(const std::string& name) {
         if (!folder.empty()) {
             const std::string candidate = folder + "/" + name;
             struct stat info {};
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0)
+            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         begin = end + 1;
@@ -133,8 +130,7 @@ std::string patternList(const FileDialogFilterEntry& entry) {
     return text;
 }
 
-std::vector<std::string> zenityArguments(const FileDialogRequest& request,
-                                         const std::string& start) {
+std::vector<std::string> zenityArguments(const FileDialogRequest& request, const std::string& start) {
     std::vector<std::string> arguments{"--file-selection"};
     if (request.kind == FileDialogKind::SaveFile) {
         arguments.push_back("--save");
@@ -151,8 +147,7 @@ std::vector<std::string> zenityArguments(const FileDialogRequest& request,
     return arguments;
 }
 
-std::vector<std::string> kdialogArguments(const FileDialogRequest& request,
-                                          const std::string& start) {
+std::vector<std::string> kdialogArguments(const FileDialogRequest& request, const std::string& start) {
     std::string filter;
     for (const FileDialogFilterEntry& entry : parseFileDialogFilter(request.filter)) {
         if (!filter.empty()) filter.push_back('\n');
@@ -160,9 +155,12 @@ std::vector<std::string> kdialogArguments(const FileDialogRequest& request,
     }
     // The start folder is absolute, so it never begins with '-'.
     switch (request.kind) {
-        case FileDialogKind::OpenFile: return {"--getopenfilename", start, filter};
-        case FileDialogKind::SaveFile: return {"--getsavefilename", start, filter};
-        case FileDialogKind::ChooseFolder: break;
+    case FileDialogKind::OpenFile:
+        return {"--getopenfilename", start, filter};
+    case FileDialogKind::SaveFile:
+        return {"--getsavefilename", start, filter};
+    case FileDialogKind::ChooseFolder:
+        break;
     }
     return {"--getexistingdirectory", start};
 }
@@ -214,8 +212,7 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    const int result =
-        posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(out[1]);
@@ -251,8 +248,7 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     }
     for (const pollfd& fd : fds)
         if (fd.fd >= 0) close(fd.fd);
-    while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {}
     return run;
 }
 
@@ -276,8 +272,7 @@ std::string defaultExtension(const FileDialogRequest& request) {
     const auto entries = parseFileDialogFilter(request.filter);
     if (entries.empty()) return {};
     const std::string& pattern = entries.front().patterns.front();
-    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 &&
-        pattern.find_first_of("*?", 2) == std::string::npos)
+    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos)
         return pattern.substr(1);
     return {};
 }
@@ -298,13 +293,11 @@ FileDialogResult showSystemFileDialog(const FileDialogRequest& request) {
         return result;
     }
     const std::string start = startFolder();
-    const std::vector<std::string> arguments = name == "zenity"
-                                                   ? zenityArguments(request, start)
-                                                   : kdialogArguments(request, start);
+    const std::vector<std::string> arguments =
+        name == "zenity" ? zenityArguments(request, start) : kdialogArguments(request, start);
     const ChildRun run = runChild(program, arguments);
     if (!run.started) return failure(name + " could not be started: " + run.startError);
-    if (WIFSIGNALED(run.status))
-        return failure(name + " ended by signal " + std::to_string(WTERMSIG(run.status)));
+    if (WIFSIGNALED(run.status)) return failure(name + " ended by signal " + std::to_string(WTERMSIG(run.status)));
     const int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
     if (code == 1) return FileDialogResult{};  // cancelled
     if (code != 0) {

@@ -52,8 +52,7 @@ int insertEntry(MenuHandle menu, unsigned position, MenuEntry entry) {
     MenuRecord* record = recordOf(menu);
     if (!record) return 0;
     const std::size_t at = std::min<std::size_t>(position, record->entries.size());
-    record->entries.insert(record->entries.begin() + static_cast<std::ptrdiff_t>(at),
-                           std::move(entry));
+    record->entries.insert(record->entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     return 1;
 }
 

@@ -36,9 +36,12 @@ ChildProcess::~ChildProcess() = default;
 
 std::string ProcessEnd::describe() const {
     switch (how) {
-        case How::Exited: return "exit code " + std::to_string(code);
-        case How::Signalled: return "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
-        case How::Unknown: break;
+    case How::Exited:
+        return "exit code " + std::to_string(code);
+    case How::Signalled:
+        return "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
+    case How::Unknown:
+        break;
     }
     return "unknown end";
 }
@@ -57,8 +60,7 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const ProcessLaunch& launch, s
     // Its own process group (id = its pid); an empty signal mask (threads of SDL block
     // SIGINT, and the mask is inherited) and default handling of the signals that stop it
     // (an ignored SIGINT would be inherited too).
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t signals;
     sigemptyset(&signals);
@@ -148,8 +150,7 @@ bool ChildProcess::running() const {
 
 bool isLaunchableProgram(const std::filesystem::path& program) {
     struct stat info;
-    return stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(program.c_str(), X_OK) == 0;
+    return stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(program.c_str(), X_OK) == 0;
 }
 
 std::filesystem::path executableFileName(const std::string& baseName) { return baseName; }

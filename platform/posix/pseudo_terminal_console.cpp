@@ -172,12 +172,10 @@ private:
             }
             settled.notify_all();
 
-            pollfd fds[2] = {{master, static_cast<short>(readable ? POLLIN : 0), 0},
-                             {wakePipe[0], POLLIN, 0}};
+            pollfd fds[2] = {{master, static_cast<short>(readable ? POLLIN : 0), 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(fds, 2, 200) > 0 && (fds[1].revents & POLLIN)) {
                 char sink[64];
-                while (read(wakePipe[0], sink, sizeof sink) > 0) {
-                }
+                while (read(wakePipe[0], sink, sizeof sink) > 0) {}
             }
         }
     }
@@ -208,9 +206,7 @@ PseudoTerminalConsole& theConsole() {
 
 int consoleTerminalFd(int* error) { return theConsole().terminal(error); }
 
-ConsoleRowRead readConsoleCursorRow(std::size_t count) {
-    return theConsole().readCursorRow(count);
-}
+ConsoleRowRead readConsoleCursorRow(std::size_t count) { return theConsole().readCursorRow(count); }
 
 std::uint64_t consoleCursorRow() { return theConsole().cursorRow(); }
 

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 
-
 namespace kalo::platform {
 namespace {
 
@@ -77,11 +76,16 @@ int stopRequestCount() { return requestCount.load(); }
 
 std::string lastStopRequestName() {
     switch (lastSignal.load()) {
-    case 0: return {};
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal " + std::to_string(lastSignal.load());
+    case 0:
+        return {};
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(lastSignal.load());
     }
 }
 

@@ -15,9 +15,7 @@ std::wstring TerminalScreen::row(std::uint64_t index) const {
     return rows[static_cast<std::size_t>(index - firstRowIndex)];
 }
 
-std::wstring& TerminalScreen::currentRow() {
-    return rows[static_cast<std::size_t>(cursorRowIndex - firstRowIndex)];
-}
+std::wstring& TerminalScreen::currentRow() { return rows[static_cast<std::size_t>(cursorRowIndex - firstRowIndex)]; }
 
 void TerminalScreen::put(wchar_t c) {
     if (column < rowWidth) {
@@ -60,8 +58,7 @@ void TerminalScreen::decodeByte(unsigned char byte) {
         if ((byte & 0xC0) == 0x80) {
             pendingCodePoint = (pendingCodePoint << 6) | (byte & 0x3F);
             if (--pendingContinuations == 0) {
-                const bool valid = pendingCodePoint >= minimumCodePoint &&
-                                   pendingCodePoint <= 0x10FFFF &&
+                const bool valid = pendingCodePoint >= minimumCodePoint && pendingCodePoint <= 0x10FFFF &&
                                    (pendingCodePoint < 0xD800 || pendingCodePoint > 0xDFFF);
                 put(valid ? static_cast<wchar_t>(pendingCodePoint) : replacementCharacter);
             }
@@ -94,63 +91,62 @@ void TerminalScreen::write(const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char byte = static_cast<unsigned char>(bytes[i]);
         switch (parse) {
-            case Parse::Text:
-                if (pendingContinuations > 0 && (byte & 0xC0) != 0x80 && byte < 0x20) {
-                    pendingContinuations = 0;  // a character cut short by a control
-                    put(replacementCharacter);
-                }
-                if (byte == 0x1B) {
-                    parse = Parse::Escape;
-                } else if (byte == '\r') {
-                    column = 0;
-                } else if (byte == '\n') {
-                    lineFeed();
-                } else if (byte == '\b') {
-                    if (column > 0) --column;
-                } else if (byte == '\t') {
-                    column = (column / 8 + 1) * 8;
-                } else if (byte < 0x20 || byte == 0x7F) {
-                    // Other control characters do not print.
-                } else {
-                    decodeByte(byte);
-                }
-                break;
-            case Parse::Escape:
-                if (byte == '[') {
-                    parse = Parse::Csi;
-                    csiParameters.clear();
-                } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' ||
-                           byte == '_') {
-                    parse = Parse::String;  // OSC, DCS, ...: skipped up to BEL or ESC '\'
-                } else if (byte >= 0x20 && byte <= 0x2F) {
-                    parse = Parse::EscapeIntermediate;
-                } else {
-                    parse = Parse::Text;
-                }
-                break;
-            case Parse::EscapeIntermediate:
-                if (byte < 0x20 || byte > 0x2F) parse = Parse::Text;
-                break;
-            case Parse::Csi:
-                if (byte >= 0x40 && byte <= 0x7E) {
-                    if (byte == 'K') eraseInLine();
-                    parse = Parse::Text;
-                } else if (byte >= 0x20 && byte <= 0x3F) {
-                    if (csiParameters.size() < 32) csiParameters += static_cast<char>(byte);
-                } else if (byte == 0x1B) {
-                    parse = Parse::Escape;
-                }
-                break;
-            case Parse::String:
-                if (byte == 0x07) {
-                    parse = Parse::Text;
-                } else if (byte == 0x1B) {
-                    parse = Parse::StringEscape;
-                }
-                break;
-            case Parse::StringEscape:
-                parse = (byte == '\\') ? Parse::Text : Parse::String;
-                break;
+        case Parse::Text:
+            if (pendingContinuations > 0 && (byte & 0xC0) != 0x80 && byte < 0x20) {
+                pendingContinuations = 0;  // a character cut short by a control
+                put(replacementCharacter);
+            }
+            if (byte == 0x1B) {
+                parse = Parse::Escape;
+            } else if (byte == '\r') {
+                column = 0;
+            } else if (byte == '\n') {
+                lineFeed();
+            } else if (byte == '\b') {
+                if (column > 0) --column;
+            } else if (byte == '\t') {
+                column = (column / 8 + 1) * 8;
+            } else if (byte < 0x20 || byte == 0x7F) {
+                // Other control characters do not print.
+            } else {
+                decodeByte(byte);
+            }
+            break;
+        case Parse::Escape:
+            if (byte == '[') {
+                parse = Parse::Csi;
+                csiParameters.clear();
+            } else if (byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
+                parse = Parse::String;  // OSC, DCS, ...: skipped up to BEL or ESC '\'
+            } else if (byte >= 0x20 && byte <= 0x2F) {
+                parse = Parse::EscapeIntermediate;
+            } else {
+                parse = Parse::Text;
+            }
+            break;
+        case Parse::EscapeIntermediate:
+            if (byte < 0x20 || byte > 0x2F) parse = Parse::Text;
+            break;
+        case Parse::Csi:
+            if (byte >= 0x40 && byte <= 0x7E) {
+                if (byte == 'K') eraseInLine();
+                parse = Parse::Text;
+            } else if (byte >= 0x20 && byte <= 0x3F) {
+                if (csiParameters.size() < 32) csiParameters += static_cast<char>(byte);
+            } else if (byte == 0x1B) {
+                parse = Parse::Escape;
+            }
+            break;
+        case Parse::String:
+            if (byte == 0x07) {
+                parse = Parse::Text;
+            } else if (byte == 0x1B) {
+                parse = Parse::StringEscape;
+            }
+            break;
+        case Parse::StringEscape:
+            parse = (byte == '\\') ? Parse::Text : Parse::String;
+            break;
         }
     }
 }

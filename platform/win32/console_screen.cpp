@@ -20,8 +20,7 @@ ConsoleRowRead readConsoleCursorRow(std::size_t count) {
     COORD readPosition{0, screenInfo.dwCursorPosition.Y};
     std::wstring buffer(count, L'\0');
     DWORD charsRead = 0;
-    if (!ReadConsoleOutputCharacterW(output, buffer.data(), static_cast<DWORD>(count), readPosition,
-                                     &charsRead)) {
+    if (!ReadConsoleOutputCharacterW(output, buffer.data(), static_cast<DWORD>(count), readPosition, &charsRead)) {
         result.errorCode = static_cast<int>(GetLastError());
         return result;
     }

@@ -4,9 +4,7 @@
 
 namespace kalo::platform {
 
-void setConsoleWindowVisible(bool visible) {
-    ShowWindow(GetConsoleWindow(), visible ? SW_SHOW : SW_HIDE);
-}
+void setConsoleWindowVisible(bool visible) { ShowWindow(GetConsoleWindow(), visible ? SW_SHOW : SW_HIDE); }
 
 bool isConsoleWindowVisible() { return IsWindowVisible(GetConsoleWindow()) != FALSE; }
 

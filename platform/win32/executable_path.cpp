@@ -10,8 +10,7 @@ std::filesystem::path executablePath() {
     // Long paths may exceed MAX_PATH: grow the buffer until the name fits.
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(),
-                                                static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return {};
         if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
         if (buffer.size() >= 32768) return {};

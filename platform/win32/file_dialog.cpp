@@ -135,9 +135,12 @@ FileDialogResult chooseFolder() {
 
 FileDialogResult showSystemFileDialog(const FileDialogRequest& request) {
     switch (request.kind) {
-        case FileDialogKind::OpenFile: return openFile(request);
-        case FileDialogKind::SaveFile: return saveFile(request);
-        case FileDialogKind::ChooseFolder: break;
+    case FileDialogKind::OpenFile:
+        return openFile(request);
+    case FileDialogKind::SaveFile:
+        return saveFile(request);
+    case FileDialogKind::ChooseFolder:
+        break;
     }
     return chooseFolder();
 }

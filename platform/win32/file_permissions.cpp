@@ -39,7 +39,8 @@ void copyPermissions(const std::string& original, const std::string& replacement
     // Access rights follow the folder on Windows; what a user sets per file are attributes.
     const DWORD attributes = GetFileAttributesW(wide(original).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    const DWORD kept =
+        attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (kept) SetFileAttributesW(wide(replacement).c_str(), kept);
 }
 

@@ -16,8 +16,7 @@ HWND windowHandle(SDL_Window* window) {
     if (!window) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-        return nullptr;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return nullptr;
     return info.info.win.window;
 }
 
@@ -30,14 +29,14 @@ MenuHandle createMenu() { return CreateMenu(); }
 
 int appendSubmenu(MenuHandle bar, MenuHandle submenu, const std::wstring& name) {
     if (!bar || !submenu) return 0;
-    return result(AppendMenuW(asMenu(bar), MF_POPUP | MF_STRING,
-                              reinterpret_cast<UINT_PTR>(asMenu(submenu)), name.c_str()));
+    return result(
+        AppendMenuW(asMenu(bar), MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(asMenu(submenu)), name.c_str()));
 }
 
 int insertMenuItem(MenuHandle menu, unsigned position, int id, const std::wstring& text) {
     if (!menu) return 0;
-    return result(InsertMenuW(asMenu(menu), position, MF_BYPOSITION | MF_STRING,
-                              static_cast<UINT_PTR>(id), text.c_str()));
+    return result(
+        InsertMenuW(asMenu(menu), position, MF_BYPOSITION | MF_STRING, static_cast<UINT_PTR>(id), text.c_str()));
 }
 
 int insertMenuSeparator(MenuHandle menu, unsigned position) {
@@ -65,8 +64,7 @@ bool systemDrawsMenuBar() { return true; }
 bool menuCommandFromEvent(const SDL_Event& event, int& command) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg) return false;
     const SDL_SysWMmsg& message = *event.syswm.msg;
-    if (message.subsystem != SDL_SYSWM_WINDOWS || message.msg.win.msg != WM_COMMAND)
-        return false;
+    if (message.subsystem != SDL_SYSWM_WINDOWS || message.msg.win.msg != WM_COMMAND) return false;
     command = static_cast<int>(LOWORD(message.msg.win.wParam));
     return true;
 }

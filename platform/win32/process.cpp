@@ -20,9 +20,9 @@ namespace {
 
 std::string lastErrorText(DWORD code) {
     wchar_t* message = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
     std::wstring text = length ? std::wstring(message, length) : std::wstring();
     if (message) LocalFree(message);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
@@ -45,9 +45,12 @@ ChildProcess::~ChildProcess() {
 
 std::string ProcessEnd::describe() const {
     switch (how) {
-        case How::Exited: return "exit code " + std::to_string(static_cast<unsigned>(code));
-        case How::Signalled: return "stopped by event " + std::to_string(code);
-        case How::Unknown: break;
+    case How::Exited:
+        return "exit code " + std::to_string(static_cast<unsigned>(code));
+    case How::Signalled:
+        return "stopped by event " + std::to_string(code);
+    case How::Unknown:
+        break;
     }
     return "unknown end";
 }
@@ -65,8 +68,7 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const ProcessLaunch& launch, s
     // The child shares the application's console and heads its own process group, whose
     // id is its process id; handles are not inherited.
     if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_PROCESS_GROUP |
-                            (launch.belowNormalPriority ? BELOW_NORMAL_PRIORITY_CLASS : 0),
+                        CREATE_NEW_PROCESS_GROUP | (launch.belowNormalPriority ? BELOW_NORMAL_PRIORITY_CLASS : 0),
                         nullptr, nullptr, &startup, &created)) {
         if (error) *error = lastErrorText(GetLastError());
         return nullptr;
@@ -114,8 +116,6 @@ bool isLaunchableProgram(const std::filesystem::path& program) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::filesystem::path executableFileName(const std::string& baseName) {
-    return utf8ToWide(baseName + ".exe");
-}
+std::filesystem::path executableFileName(const std::string& baseName) { return utf8ToWide(baseName + ".exe"); }
 
 }  // namespace kalo::platform

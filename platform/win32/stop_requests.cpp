@@ -10,7 +10,6 @@
 #include <pthread.h>  // winpthreads (mingw-w64): std::thread runs on it
 #endif
 
-
 namespace kalo::platform {
 namespace {
 
@@ -41,7 +40,8 @@ BOOL WINAPI onConsoleControl(DWORD event) {
         if (userRequests.fetch_add(1) + 1 >= kRequestsForImmediateExit) {
             {
                 std::lock_guard<std::mutex> lock(unfinishedMutex);
-                if (!unfinishedFile.empty()) DeleteFileW(unfinishedFile.c_str());  // fails while open: a later run removes it
+                if (!unfinishedFile.empty())
+                    DeleteFileW(unfinishedFile.c_str());  // fails while open: a later run removes it
             }
             ExitProcess(static_cast<UINT>(exitCodeAtOnce));
         }
@@ -79,12 +79,18 @@ int stopRequestCount() { return requestCount.load(); }
 
 std::string lastStopRequestName() {
     switch (lastEvent.load()) {
-    case CTRL_C_EVENT: return "CTRL_C_EVENT";
-    case CTRL_BREAK_EVENT: return "CTRL_BREAK_EVENT";
-    case CTRL_CLOSE_EVENT: return "CTRL_CLOSE_EVENT";
-    case CTRL_LOGOFF_EVENT: return "CTRL_LOGOFF_EVENT";
-    case CTRL_SHUTDOWN_EVENT: return "CTRL_SHUTDOWN_EVENT";
-    default: return {};
+    case CTRL_C_EVENT:
+        return "CTRL_C_EVENT";
+    case CTRL_BREAK_EVENT:
+        return "CTRL_BREAK_EVENT";
+    case CTRL_CLOSE_EVENT:
+        return "CTRL_CLOSE_EVENT";
+    case CTRL_LOGOFF_EVENT:
+        return "CTRL_LOGOFF_EVENT";
+    case CTRL_SHUTDOWN_EVENT:
+        return "CTRL_SHUTDOWN_EVENT";
+    default:
+        return {};
     }
 }
 

@@ -6,7 +6,8 @@ namespace kalo::platform {
 
 bool setWorkingDirectory(const std::wstring& path) {
     std::wstring normalised = path;  // both separators work; keep one form
-    for (auto& c : normalised) if (c == L'\\') c = L'/';
+    for (auto& c : normalised)
+        if (c == L'\\') c = L'/';
     return SetCurrentDirectoryW(normalised.c_str()) != 0;
 }
 

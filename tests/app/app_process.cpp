@@ -8,16 +8,13 @@
 #include <cstdio>
 #include <thread>
 
-AppProcess AppProcess::start(const std::filesystem::path& program,
-                             const std::filesystem::path& workingDirectory,
-                             const std::filesystem::path& home,
-                             const std::filesystem::path& outputFile) {
+AppProcess AppProcess::start(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+                             const std::filesystem::path& home, const std::filesystem::path& outputFile) {
     kalo::test::ProcessSetup setup;
     setup.outputFile = outputFile;
     setup.workingDirectory = workingDirectory;
     setup.unset = {"XDG_DATA_HOME"};
-    setup.environment = {{"HOME", home.string()},
-                         {"SDL_AUDIODRIVER", "dummy"}};  // no sound card on test machines
+    setup.environment = {{"HOME", home.string()}, {"SDL_AUDIODRIVER", "dummy"}};  // no sound card on test machines
     return start({program.string()}, setup);
 }
 
@@ -47,8 +44,7 @@ namespace {
 // (another test's program ending). Xlib's default handler ends the whole test process on
 // the resulting BadWindow; such a window simply does not match.
 int ignoreVanishedWindows(Display*, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable ||
-        error->error_code == BadMatch) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
         return 0;
     }
     std::fprintf(stderr, "X error %d (request %d)\n", error->error_code, error->request_code);
@@ -71,8 +67,8 @@ bool windowBelongsTo(Display* d, Window w, pid_t pid) {
     unsigned long items, after;
     unsigned char* data = nullptr;
     bool match = false;
-    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success && data && items == 1) {
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1) {
         match = *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
     }
     if (data) XFree(data);
@@ -119,8 +115,8 @@ std::string windowTitle(unsigned long window) {
     unsigned char* data = nullptr;
     std::string title;
     if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after,
-                           &data) == Success && data) {
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+        data) {
         title.assign(reinterpret_cast<char*>(data), items);
     }
     if (data) XFree(data);

@@ -17,10 +17,8 @@ struct AppProcess {
 
     // Starts `program` in `workingDirectory` with HOME set to `home` (and no XDG_DATA_HOME),
     // its standard output and error going to `outputFile`.
-    static AppProcess start(const std::filesystem::path& program,
-                            const std::filesystem::path& workingDirectory,
-                            const std::filesystem::path& home,
-                            const std::filesystem::path& outputFile);
+    static AppProcess start(const std::filesystem::path& program, const std::filesystem::path& workingDirectory,
+                            const std::filesystem::path& home, const std::filesystem::path& outputFile);
     // Starts `arguments` as `setup` says; standard output and error go to its outputFile.
     static AppProcess start(const std::vector<std::string>& arguments, const kalo::test::ProcessSetup& setup);
 

@@ -25,9 +25,7 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     fs::path program() const { return fs::path(KALO_BIN_DIR) / "kalo-converter"; }
-    fs::path profile() const {
-        return root / "home" / ".local" / "share" / "kalo-converter" / "KALO_profiles.json";
-    }
+    fs::path profile() const { return root / "home" / ".local" / "share" / "kalo-converter" / "KALO_profiles.json"; }
 
     fs::path root;
 };
@@ -44,8 +42,10 @@ TEST_F(Startup, OpensTheMainWindowAndEndsCleanlyOnEscapeOrClose) {
         EXPECT_EQ(height, 648);
         EXPECT_EQ(windowTitle(window), "KALO 3D 视频转换器");
 
-        if (useCloseButton) requestClose(window);
-        else pressKey(window, "Escape");
+        if (useCloseButton)
+            requestClose(window);
+        else
+            pressKey(window, "Escape");
         EXPECT_EQ(app.waitForExit(20), 0) << app.output();
 
         const std::string out = app.output();
@@ -101,8 +101,7 @@ TEST_F(Startup, WithoutGraphicsHardwareTheWindowIsDrawnInSoftwareUnlessADriverIs
         pressKey(window, "Escape");
         EXPECT_EQ(app.waitForExit(20), 0) << app.output();
         const std::string out = app.output();
-        EXPECT_NE(out.find(std::string("Renderer dirver: ") + c.reportedDriver + "\n"), std::string::npos)
-            << out;
+        EXPECT_NE(out.find(std::string("Renderer dirver: ") + c.reportedDriver + "\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("No graphics hardware (llvmpipe") != std::string::npos, c.softwareLine) << out;
         EXPECT_NE(out.find("TARGETTEXTURE"), std::string::npos) << out;
     }
@@ -134,8 +133,7 @@ TEST_F(Startup, MalformedProfileIsReplacedAndNeverStopsTheProgram) {
     std::ifstream in(profile());
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              R"({"PARAM_USER_SETTING":{"Filter_option":0,"Output_option":0,"Setting_option":0}})");
+    EXPECT_EQ(text.str(), R"({"PARAM_USER_SETTING":{"Filter_option":0,"Output_option":0,"Setting_option":0}})");
 }
 
 }  // namespace

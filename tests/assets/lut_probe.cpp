@@ -39,11 +39,10 @@ LutResult applyLut(const std::string& cubePath, const std::vector<Rgb>& colors) 
     AVFilterContext* sink = nullptr;
     const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
                              ":pix_fmt=rgb24:time_base=1/25:pixel_aspect=1/1";
-    int rc = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in",
-                                          args.c_str(), nullptr, graph.get());
+    int rc =
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, graph.get());
     if (rc < 0) return {{}, describe("buffer", rc)};
-    rc = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                      nullptr, graph.get());
+    rc = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph.get());
     if (rc < 0) return {{}, describe("buffersink", rc)};
     const AVPixelFormat formats[] = {AV_PIX_FMT_RGB24, AV_PIX_FMT_NONE};
     rc = av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);

@@ -48,9 +48,9 @@ TEST_P(AssetBackground, LooksTheSameInBothBlendModesOverThePanel) {
     SDL_Texture* background = IMG_LoadTexture(r.renderer, path.c_str());
     ASSERT_NE(target, nullptr) << SDL_GetError();
     ASSERT_NE(background, nullptr) << IMG_GetError();
-    const SDL_BlendMode screenMode = SDL_ComposeCustomBlendMode(
-        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-        SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode screenMode =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
     if (SDL_SetTextureBlendMode(background, screenMode) != 0) GTEST_SKIP() << "renderer lacks custom blend modes";
 
     const double s = double(h) / doc["PARAM_OTHER"]["defaultWindowSizeY"].get<int>();
@@ -87,7 +87,6 @@ TEST_P(AssetBackground, LooksTheSameInBothBlendModesOverThePanel) {
     EXPECT_LT(later[inBand], 210) << "the message line is hidden by the background";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, AssetBackground,
-                         ::testing::Values("MAIN_BACKGROUND720", "MAIN_BACKGROUND1080"));
+INSTANTIATE_TEST_SUITE_P(BothVariants, AssetBackground, ::testing::Values("MAIN_BACKGROUND720", "MAIN_BACKGROUND1080"));
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST_F(AssetImages, ImagesAreMadeForTheRectangleTheyAreDrawnIn) {
         ASSERT_NE(image, nullptr) << IMG_GetError();
         const bool natural = image->w == drawn.width && image->h == drawn.height;
         const bool doubled = image->w == 2 * drawn.width && image->h == 2 * drawn.height;
-        EXPECT_TRUE(natural || doubled) << image->w << "x" << image->h << " for a rectangle of "
-                                        << drawn.width << "x" << drawn.height;
+        EXPECT_TRUE(natural || doubled) << image->w << "x" << image->h << " for a rectangle of " << drawn.width << "x"
+                                        << drawn.height;
     }
 }
 

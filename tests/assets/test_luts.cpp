@@ -38,8 +38,7 @@ std::vector<Rgb> palette() {
     std::vector<Rgb> colors;
     for (int r : {32, 80, 128, 176, 224})
         for (int g : {32, 80, 128, 176, 224})
-            for (int b : {32, 80, 128, 176, 224})
-                colors.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
+            for (int b : {32, 80, 128, 176, 224}) colors.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
     return colors;
 }
 

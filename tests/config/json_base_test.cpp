@@ -14,9 +14,7 @@ namespace {
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-bool sameColor(SDL_Color a, SDL_Color b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
+bool sameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 JSONBase documentOf(const char* text) {
     JSONBase base;
@@ -32,8 +30,8 @@ TEST(ColorRule, ReadsHexNumberAsRgbaRightAligned) {
     } cases[] = {
         {"#6183a6ff", {0x61, 0x83, 0xa6, 0xff}, ""},
         {"#000000", {0, 0, 0, 0}, ""},
-        {"#ffffff", {0, 0xff, 0xff, 0xff}, ""},       // six digits: red is 0
-        {"#FFFFFFFF", {0xff, 0xff, 0xff, 0xff}, ""},  // upper case
+        {"#ffffff", {0, 0xff, 0xff, 0xff}, ""},         // six digits: red is 0
+        {"#FFFFFFFF", {0xff, 0xff, 0xff, 0xff}, ""},    // upper case
         {"#c3c3c3ffzz", {0xc3, 0xc3, 0xc3, 0xff}, ""},  // stops at the first non-digit
         {"6183a6ff", {0, 0, 0, 0}, "string error"},
         {"", {0, 0, 0, 0}, ""},
@@ -111,8 +109,8 @@ protected:
     void SetUp() override {
         previous = std::filesystem::current_path();
         folder = std::filesystem::temp_directory_path() /
-                 ("kalo-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("kalo-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);

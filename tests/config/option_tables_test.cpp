@@ -41,9 +41,8 @@ TEST_F(OptionTables, RowsComeFromTheDocumentInOrder) {
 }
 
 // The document's five formats first, as it lists them, then the other containers.
-const std::vector<std::string> allExtensions = {
-    ".mp4", ".mov", ".avi", ".rmvb", ".mkv", ".webm", ".m4v", ".ts",  ".m2ts",
-    ".mts", ".mpg", ".mpeg", ".vob", ".wmv", ".flv",  ".3gp"};
+const std::vector<std::string> allExtensions = {".mp4",  ".mov", ".avi", ".rmvb", ".mkv", ".webm", ".m4v", ".ts",
+                                                ".m2ts", ".mts", ".mpg", ".mpeg", ".vob", ".wmv",  ".flv", ".3gp"};
 
 TEST_F(OptionTables, ExtensionTableKeepsTheDocumentsFormatsFirstThenAddsContainers) {
     std::vector<std::string> extensions;
@@ -80,8 +79,14 @@ TEST_F(OptionTables, SupportedVideoByExtensionInAnyCase) {
         }
     }
     const wchar_t* refused[] = {
-        L"/videos/noextension", L"/videos.mp4/file", L"archive.mp4.zip", L"backup.mkv.bak",
-        L"picture.webp",        L"page.tsx",         L"song.mp3",        L"audio.mpga",
+        L"/videos/noextension",
+        L"/videos.mp4/file",
+        L"archive.mp4.zip",
+        L"backup.mkv.bak",
+        L"picture.webp",
+        L"page.tsx",
+        L"song.mp3",
+        L"audio.mpga",
         L".mp4",  // a hidden file named ".mp4" has no extension
     };
     for (const wchar_t* path : refused) {

@@ -32,9 +32,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    int option(UserSetting& profile, int kind) {
-        return profile.getOption(UserSetting::sectionName, kind);
-    }
+    int option(UserSetting& profile, int kind) { return profile.getOption(UserSetting::sectionName, kind); }
 
     std::filesystem::path root, folder;
 };
@@ -59,10 +57,11 @@ TEST_F(Profile, DefaultContentWhenFileIsMissingMalformedOrEmpty) {
             for (int kind = 0; kind < 3; ++kind) EXPECT_EQ(option(profile, kind), 0) << c.name;
         }
         const std::string out = GetCapturedStdout();
-        if (*c.printed) EXPECT_NE(out.find(c.printed), std::string::npos) << c.name << ": " << out;
-        else EXPECT_EQ(out, "") << c.name;
-        EXPECT_EQ(readFile(),
-                  R"({"PARAM_USER_SETTING":{"Filter_option":0,"Output_option":0,"Setting_option":0}})")
+        if (*c.printed)
+            EXPECT_NE(out.find(c.printed), std::string::npos) << c.name << ": " << out;
+        else
+            EXPECT_EQ(out, "") << c.name;
+        EXPECT_EQ(readFile(), R"({"PARAM_USER_SETTING":{"Filter_option":0,"Output_option":0,"Setting_option":0}})")
             << c.name;
     }
 }
@@ -74,8 +73,7 @@ TEST_F(Profile, WritesCompactSortedDocumentWithoutTrailingLineBreak) {
         profile.setOption(UserSetting::sectionName, 1, 1);
         profile.setOption(UserSetting::sectionName, 2, 4);
     }
-    EXPECT_EQ(readFile(),
-              R"({"PARAM_USER_SETTING":{"Filter_option":3,"Output_option":4,"Setting_option":1}})");
+    EXPECT_EQ(readFile(), R"({"PARAM_USER_SETTING":{"Filter_option":3,"Output_option":4,"Setting_option":1}})");
     UserSetting again(folder);
     EXPECT_EQ(option(again, 0), 3);
     EXPECT_EQ(option(again, 1), 1);
@@ -104,8 +102,7 @@ TEST_F(Profile, SectionOfTheWrongKindIsReportedNotThrown) {
 }
 
 TEST_F(Profile, FailedWriteLeavesThePreviousProfileIntact) {
-    const std::string previous =
-        R"({"PARAM_USER_SETTING":{"Filter_option":7,"Output_option":1,"Setting_option":2}})";
+    const std::string previous = R"({"PARAM_USER_SETTING":{"Filter_option":7,"Output_option":1,"Setting_option":2}})";
     writeFile(previous);
     // The temporary file the profile writes first cannot be created: the write fails part
     // way, as a kill or a full disk would make it, and must not touch the real file.

@@ -32,9 +32,9 @@ TEST_F(CommandLine, FirstWorkedExampleByteForByte) {
               L" -i \"C:\\v\\a.mp4\" -vf depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080 -c:v libx264 "
               L"-profile:v baseline -b:v 10M -y \"C:\\v\\a_SBS.mp4\"");
     const std::vector<std::wstring> expected = {
-        L"-i", L"C:\\v\\a.mp4", L"-vf", L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080",
-        L"-c:v", L"libx264", L"-profile:v", L"baseline", L"-b:v", L"10M",
-        L"-y", L"C:\\v\\a_SBS.mp4"};
+        L"-i",   L"C:\\v\\a.mp4", L"-vf",        L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080",
+        L"-c:v", L"libx264",      L"-profile:v", L"baseline",
+        L"-b:v", L"10M",          L"-y",         L"C:\\v\\a_SBS.mp4"};
     EXPECT_EQ(line.values(), expected);
 }
 
@@ -52,11 +52,21 @@ TEST_F(CommandLine, SecondWorkedExampleByteForByte) {
               L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160 -c:v libx264 "
               L"-profile:v baseline -b:v 6M -pix_fmt yuv420p  -y \"C:\\v\\a_SBS.mp4\"");
     const std::vector<std::wstring> expected = {
-        L"-i", L"C:\\v\\a.mp4", L"-vf",
+        L"-i",
+        L"C:\\v\\a.mp4",
+        L"-vf",
         L"lut3d=C\\\\:/Apps/Tool/filter/Clarendon.cube,"
         L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160",
-        L"-c:v", L"libx264", L"-profile:v", L"baseline", L"-b:v", L"6M",
-        L"-pix_fmt", L"yuv420p", L"-y", L"C:\\v\\a_SBS.mp4"};
+        L"-c:v",
+        L"libx264",
+        L"-profile:v",
+        L"baseline",
+        L"-b:v",
+        L"6M",
+        L"-pix_fmt",
+        L"yuv420p",
+        L"-y",
+        L"C:\\v\\a_SBS.mp4"};
     EXPECT_EQ(line.values(), expected);
 }
 
@@ -75,8 +85,8 @@ TEST_F(CommandLine, ColourFilterOnlyAboveIndexZero) {
         EXPECT_EQ(vf(line).rfind(L"lut3d=", 0) == 0, c.lut) << c.filterIndex;
         EXPECT_EQ(pixFmt, c.lut) << c.filterIndex;
         if (c.lut) {
-            const std::wstring lut = kalo::utf8ToWide(kalo::lutFilterTextInFolder(
-                "/opt/kalo", filterTable[static_cast<std::size_t>(c.filterIndex)].first));
+            const std::wstring lut = kalo::utf8ToWide(
+                kalo::lutFilterTextInFolder("/opt/kalo", filterTable[static_cast<std::size_t>(c.filterIndex)].first));
             EXPECT_EQ(vf(line), lut + L",depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080");
             EXPECT_NE(text.find(L" -vf \"" + lut + L"\",depth="), std::wstring::npos);
             EXPECT_NE(text.find(L"yuv420p  -y \""), std::wstring::npos);
@@ -102,8 +112,7 @@ TEST_F(CommandLine, ModeAndDepthLevelParts) {
         JobSnapshot job = firstExample();
         job.modeIndex = c.modeIndex;
         job.depthLevelIndex = c.depthLevelIndex;
-        EXPECT_EQ(vf(buildConverterCommandLine(job, "/opt/kalo")), c.depth)
-            << c.modeIndex << "/" << c.depthLevelIndex;
+        EXPECT_EQ(vf(buildConverterCommandLine(job, "/opt/kalo")), c.depth) << c.modeIndex << "/" << c.depthLevelIndex;
     }
 }
 
@@ -117,8 +126,8 @@ TEST_F(CommandLine, EachOutputChoiceGivesItsScaleAndBitRate) {
         job.resolutionIndex = outputTable[row].resolutionIndex;
         job.bitrateIndex = outputTable[row].bitrateIndex;
         const ConverterCommandLine line = buildConverterCommandLine(job, "/opt/kalo");
-        EXPECT_EQ(vf(line), std::wstring(L"depth=outputmode=sbs:dl=25:fit=") + expected[row][0] + L",scale=" +
-                                expected[row][1]);
+        EXPECT_EQ(vf(line),
+                  std::wstring(L"depth=outputmode=sbs:dl=25:fit=") + expected[row][0] + L",scale=" + expected[row][1]);
         EXPECT_EQ(line.values().at(9), expected[row][2]) << row;
     }
 }

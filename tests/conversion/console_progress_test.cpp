@@ -17,7 +17,9 @@ TEST(TerminalScreenModel, KeepsTheRowsAProgramWouldLeaveOnATerminal) {
         std::uint64_t cursorRow;
         const wchar_t* row;  // the cursor row
     } cases[] = {
-        {"carriage return rewrites in place", {"frame=    1 fps=0.0 q=0.0\rframe=   12"}, 0,
+        {"carriage return rewrites in place",
+         {"frame=    1 fps=0.0 q=0.0\rframe=   12"},
+         0,
          L"frame=   12 fps=0.0 q=0.0"},
         {"line feed starts a new row", {"first\nsecond"}, 1, L"second"},
         {"terminal's own CR LF", {"one\r\ntwo\r\n"}, 2, L""},
@@ -26,7 +28,11 @@ TEST(TerminalScreenModel, KeepsTheRowsAProgramWouldLeaveOnATerminal) {
         {"erase to end of row", {"frame=  999 speed=1x\rframe= 1000\x1b[K"}, 0, L"frame= 1000"},
         {"escape split over two reads", {"a\x1b[3", "1mb"}, 0, L"ab"},
         {"UTF-8 split over two reads", {"\xe8\xa7", "\x86\xe9\xa2\x91"}, 0, L"\u89c6\u9891"},
-        {"bad bytes become U+FFFD", {"a\xff" "b"}, 0, L"a\ufffdb"},
+        {"bad bytes become U+FFFD",
+         {"a\xff"
+          "b"},
+         0,
+         L"a\ufffdb"},
         {"backspace and tab", {"ab\bc\td"}, 0, L"ac      d"},
     };
     for (const Case& c : cases) {
@@ -60,9 +66,9 @@ TEST(FrameCount, ReadsTheWholeNumberAfterFrame) {
         {L"frame=99999 fps= 25 q=28.0 size=   90000", 99999},
         {L"frame=123456 fps= 25 q=28.0 size=  90000", 123456},  // not cut to 12345
         {L"frame=2147483648 fps=25", 2147483648LL},
-        {L"[h264 @ 0x55d1c2] non-existing PPS 0 refe", -1},      // a warning row
+        {L"[h264 @ 0x55d1c2] non-existing PPS 0 refe", -1},  // a warning row
         {L"", -1},
-        {L"frame=     ", -1},                                     // rewritten up to the count
+        {L"frame=     ", -1},  // rewritten up to the count
         {L"fram", -1},
         {L"  frame=   77 fps=2.0", 77},
     };
@@ -77,9 +83,8 @@ TEST(TimeLeft, PhraseChangesUnitAtAMinuteAndAnHour) {
     struct Case {
         std::uint64_t seconds;
         const char* text;
-    } cases[] = {{0, "剩余0 秒钟."},   {59, "剩余59 秒钟."},   {60, "剩余1 分钟."},
-                 {150, "剩余2 分钟."}, {3599, "剩余59 分钟."}, {3600, "剩余1 小时."},
-                 {7300, "剩余2 小时."}};
+    } cases[] = {{0, "剩余0 秒钟."},     {59, "剩余59 秒钟."},  {60, "剩余1 分钟."},  {150, "剩余2 分钟."},
+                 {3599, "剩余59 分钟."}, {3600, "剩余1 小时."}, {7300, "剩余2 小时."}};
     for (const Case& c : cases) EXPECT_EQ(timeLeftPhrase(c.seconds), c.text) << c.seconds;
 }
 
@@ -106,7 +111,7 @@ TEST(TimeLeft, FollowsASteadyRateThroughPollsWithoutChange) {
 
     // Then a change on every poll at the same rate: the estimate stays near the truth.
     for (std::int64_t count = 175; count <= 650; count += 25) estimator.observe(count, 1150);
-    EXPECT_GE(estimator.secondsLeft(), 9u);   // 500 frames left: 10 s
+    EXPECT_GE(estimator.secondsLeft(), 9u);  // 500 frames left: 10 s
     EXPECT_LE(estimator.secondsLeft(), 11u);
 }
 

@@ -82,8 +82,8 @@ protected:
         std::set<std::string> texts;
         bool ended = false;
     };
-    Run follow(std::chrono::milliseconds limit, std::uint64_t totalFrames = 0,
-               ProgressMonitor* monitor = nullptr, const std::function<bool()>& enough = {}) {
+    Run follow(std::chrono::milliseconds limit, std::uint64_t totalFrames = 0, ProgressMonitor* monitor = nullptr,
+               const std::function<bool()>& enough = {}) {
         Run run;
         const auto deadline = Clock::now() + limit;
         auto nextPoll = Clock::now();
@@ -180,8 +180,7 @@ TEST_F(ConversionJob, StartedFromTheRecordRunsToCompletionWithProgressAndTimeLef
     // What the converter received: exactly the argument list, paths untouched.
     std::vector<std::string> expected;
     JobSnapshot started = job;
-    for (const std::wstring& value :
-         buildConverterCommandLine(started, applicationDirectory()).values()) {
+    for (const std::wstring& value : buildConverterCommandLine(started, applicationDirectory()).values()) {
         expected.push_back(kalo::wideToUtf8(value));
     }
     EXPECT_EQ(lines(awkward / "out put.mp4"), expected);
@@ -232,8 +231,8 @@ TEST_F(ConversionJob, CancelStopsTheConverterWithinASecond) {
 }
 
 TEST_F(ConversionJob, AFailureArrivesAsAFailureWithTheConvertersLastErrorLine) {
-    ASSERT_TRUE(startConversionWorker(
-        launch("frames 5\nstep_ms 5\nexit 3\nerror Invalid data found when processing input\n")));
+    ASSERT_TRUE(
+        startConversionWorker(launch("frames 5\nstep_ms 5\nexit 3\nerror Invalid data found when processing input\n")));
     const Run run = follow(30s);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.codes, (std::vector<Sint32>{EVT_CONVERSION_STARTED, EVT_CONVERSION_FINISHED}));
@@ -245,8 +244,7 @@ TEST_F(ConversionJob, AFailureArrivesAsAFailureWithTheConvertersLastErrorLine) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, kalo::platform::MessageBoxKind::Error);
     EXPECT_EQ(asked[0].title, "错误");
-    EXPECT_EQ(asked[0].text,
-              "转换失败: Invalid data found when processing input (exit code 3)");
+    EXPECT_EQ(asked[0].text, "转换失败: Invalid data found when processing input (exit code 3)");
 }
 
 TEST_F(ConversionJob, AConverterThatCannotStartIsReportedWithItsPath) {
@@ -382,7 +380,6 @@ TEST_F(ConversionJob, ANewJobWaitsForAConverterThatIsStillStopping) {
     std::vector<Sint32> codes = follow(30s).codes;
     const Run next = follow(30s);
     codes.insert(codes.end(), next.codes.begin(), next.codes.end());
-    EXPECT_EQ(codes, (std::vector<Sint32>{EVT_CONVERSION_FINISHED, EVT_CONVERSION_STARTED,
-                                          EVT_CONVERSION_FINISHED}));
+    EXPECT_EQ(codes, (std::vector<Sint32>{EVT_CONVERSION_FINISHED, EVT_CONVERSION_STARTED, EVT_CONVERSION_FINISHED}));
     EXPECT_EQ(next.outcome, JobOutcome::Completed);
 }

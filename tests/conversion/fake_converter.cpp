@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
             return static_cast<int>(stopExit);
         }
         for (long w = 0; w < warnings; ++w) {
-            std::fprintf(stderr,
-                         "[h264 @ 0x5581] frame %ld: a warning line written for every frame\n",
-                         frame);
+            std::fprintf(stderr, "[h264 @ 0x5581] frame %ld: a warning line written for every frame\n", frame);
         }
         std::fprintf(stderr,
                      "frame=%5ld fps= 50 q=28.0 size=    %4ldkB time=00:00:%02ld.00 "

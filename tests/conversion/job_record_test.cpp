@@ -143,7 +143,10 @@ TEST(JobRecord, ConvertAskButtonStoresTheChosenOutput) {
     auto record = std::make_shared<WindowsManager>();
     record->command = COMMAND_OPEN_SOURCE;
     int asked = 0;
-    convertAskButton(record, [&] { ++asked; return std::wstring(L"/videos/x.mp4"); });
+    convertAskButton(record, [&] {
+        ++asked;
+        return std::wstring(L"/videos/x.mp4");
+    });
     EXPECT_EQ(asked, 0);  // no input: only the warning, the command stays
     EXPECT_EQ(record->command, COMMAND_OPEN_SOURCE);
     EXPECT_EQ(boxes.requests().size(), 1u);
@@ -170,14 +173,10 @@ TEST(JobRecord, SameFileWhateverTheSpelling) {
         fs::path output;
         bool same;
     } cases[] = {
-        {folder / "a.mp4", true},
-        {folder / "sub" / ".." / "a.mp4", true},
-        {folder / "." / "a.mp4", true},
-        {folder / "hard.mp4", true},
-        {folder / "soft.mp4", true},
-        {folder.parent_path() / "same-link" / "a.mp4", true},
-        {folder / "b.mp4", false},
-        {folder / "A.mp4", false},  // another file on a case-sensitive file system
+        {folder / "a.mp4", true},       {folder / "sub" / ".." / "a.mp4", true},
+        {folder / "." / "a.mp4", true}, {folder / "hard.mp4", true},
+        {folder / "soft.mp4", true},    {folder.parent_path() / "same-link" / "a.mp4", true},
+        {folder / "b.mp4", false},      {folder / "A.mp4", false},  // another file on a case-sensitive file system
         {folder / "new.mp4", false},
     };
     for (const Case& c : cases) {

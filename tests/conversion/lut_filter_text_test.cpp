@@ -43,18 +43,14 @@ TEST(LutFilterText, EscapesOnlyWhatTheGraphSyntaxReads) {
 TEST(LutFilterText, NamesTheCubeFileInTheFilterFolderBesideTheProgram) {
     refreshOptionTables();
     ASSERT_GE(filterTable.size(), 2u);
-    EXPECT_EQ(lutFilterText("/opt/kalo/bin/kalo-converter", 1),
-              "lut3d=/opt/kalo/bin/filter/Clarendon.cube");
-    EXPECT_EQ(lutFilterTextInFolder("/opt/kalo/bin/", "Moon.cube"),
-              "lut3d=/opt/kalo/bin/filter/Moon.cube");
+    EXPECT_EQ(lutFilterText("/opt/kalo/bin/kalo-converter", 1), "lut3d=/opt/kalo/bin/filter/Clarendon.cube");
+    EXPECT_EQ(lutFilterTextInFolder("/opt/kalo/bin/", "Moon.cube"), "lut3d=/opt/kalo/bin/filter/Moon.cube");
     EXPECT_EQ(lutFilterTextInFolder("/", "Moon.cube"), "lut3d=/filter/Moon.cube");
     // A bare program name: its folder is the working directory.
     EXPECT_EQ(lutFilterText("kalo-converter", 1),
-              "lut3d=" + escapeFilterOptionValue(fs::current_path().generic_u8string() +
-                                                 "/filter/Clarendon.cube"));
+              "lut3d=" + escapeFilterOptionValue(fs::current_path().generic_u8string() + "/filter/Clarendon.cube"));
     EXPECT_THROW(lutFilterText("/opt/kalo/bin/kalo-converter", -1), std::out_of_range);
-    EXPECT_THROW(lutFilterText("/opt/kalo/bin/kalo-converter",
-                               static_cast<int>(filterTable.size())),
+    EXPECT_THROW(lutFilterText("/opt/kalo/bin/kalo-converter", static_cast<int>(filterTable.size())),
                  std::out_of_range);
 }
 
@@ -66,12 +62,12 @@ bool graphRuns(const std::string& description) {
     AVFilterGraph* graph = avfilter_graph_alloc();
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
-    bool ok = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in",
-                                           "video_size=16x16:pix_fmt=2:time_base=1/25:"
-                                           "pixel_aspect=1/1",
-                                           nullptr, graph) >= 0 &&
-              avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out",
-                                           nullptr, nullptr, graph) >= 0;
+    bool ok =
+        avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in",
+                                     "video_size=16x16:pix_fmt=2:time_base=1/25:"
+                                     "pixel_aspect=1/1",
+                                     nullptr, graph) >= 0 &&
+        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0;
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
     if (ok) {

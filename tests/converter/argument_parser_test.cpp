@@ -56,9 +56,28 @@ TEST(ArgumentParser, AcceptsWhatTheApplicationAndUsersWrite) {
              EXPECT_EQ(o.outputPath, "/v/中文 out.mp4");
          }},
         {"conveniences before and after -i",
-         {"-hide_banner", "-loglevel", "error", "-ss", "1.5", "-t", "00:00:02", "-threads", "2", "-i", "in.mkv",
-          "-vf", "depth=outputmode=depth:mode=landscape", "-preset", "veryfast", "-threads", "auto", "-ss", "0.5",
-          "-an", "-nostats", "out.mp4"},
+         {"-hide_banner",
+          "-loglevel",
+          "error",
+          "-ss",
+          "1.5",
+          "-t",
+          "00:00:02",
+          "-threads",
+          "2",
+          "-i",
+          "in.mkv",
+          "-vf",
+          "depth=outputmode=depth:mode=landscape",
+          "-preset",
+          "veryfast",
+          "-threads",
+          "auto",
+          "-ss",
+          "0.5",
+          "-an",
+          "-nostats",
+          "out.mp4"},
          [](const ParsedCommandLine& p) {
              const ConverterOptions& o = p.options;
              EXPECT_TRUE(o.hideBanner);
@@ -87,9 +106,11 @@ TEST(ArgumentParser, AcceptsWhatTheApplicationAndUsersWrite) {
              EXPECT_EQ(p.options.videoBitRate, 2500000);
              EXPECT_TRUE(p.options.neverOverwrite);
          }},
-        {"help wins wherever it stands", {"-i", "in.mp4", "-h"},
+        {"help wins wherever it stands",
+         {"-i", "in.mp4", "-h"},
          [](const ParsedCommandLine& p) { EXPECT_EQ(p.action, CommandAction::ShowHelp); }},
-        {"version without input", {"-version"},
+        {"version without input",
+         {"-version"},
          [](const ParsedCommandLine& p) { EXPECT_EQ(p.action, CommandAction::ShowVersion); }},
     };
     for (const GoodCase& c : cases) {
@@ -167,7 +188,8 @@ TEST(WindowsCommandLine, SplitsAsTheCRuntimeDoes) {
           R"(C:\v\a b_SBS.mp4)"}},
         {R"("C:\Program Files\kalo\kalo-depth.exe" -i x.mp4 y.mp4)",
          {R"(C:\Program Files\kalo\kalo-depth.exe)", "-i", "x.mp4", "y.mp4"}},
-        {R"(kalo-depth.exe	a\\b "c\\" d\"e "f""g" "" h)", {"kalo-depth.exe", R"(a\\b)", R"(c\)", R"(d"e)", R"(f"g)", "", "h"}},
+        {R"(kalo-depth.exe	a\\b "c\\" d\"e "f""g" "" h)",
+         {"kalo-depth.exe", R"(a\\b)", R"(c\)", R"(d"e)", R"(f"g)", "", "h"}},
         {"   ", {""}},
     };
     for (const WindowsCase& c : cases) {

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 struct BadRun {
     const char* name;
-    std::function<std::vector<std::string>(const fs::path& good, const fs::path& folder, const fs::path& output)> command;
+    std::function<std::vector<std::string>(const fs::path& good, const fs::path& folder, const fs::path& output)>
+        command;
     const char* expectedInLastLine;
 };
 
@@ -63,8 +64,8 @@ TEST(BadInput, EndsWithOneLineAndLeavesTheOutputAlone) {
          "-b:v"},
         {"unknown depth option",
          [](const fs::path& in, const fs::path&, const fs::path& out) {
-             return std::vector<std::string>{kaloDepth(), "-i", in.u8string(), "-vf", "depth=outputmode=sbs:eyes=3",
-                                             "-y", out.u8string()};
+             return std::vector<std::string>{
+                 kaloDepth(), "-i", in.u8string(), "-vf", "depth=outputmode=sbs:eyes=3", "-y", out.u8string()};
          },
          "eyes"},
         {"output is the input",

@@ -110,8 +110,8 @@ TEST(Conversion, DepthMapOutputIsGreyWithoutStereoSignalling) {
 
     const auto raw = work / "frame.yuv";
     ASSERT_TRUE(runFfmpeg({"-ss", "0.5", "-i", output.u8string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
-                        "yuv420p", raw.u8string()},
-                       work.path()));
+                           "yuv420p", raw.u8string()},
+                          work.path()));
     const std::string bytes = readFile(raw);
     ASSERT_EQ(bytes.size(), 320u * 180u * 3u / 2u);
     int darkest = 255;
@@ -133,10 +133,10 @@ TEST(Conversion, HalvesShowTheSceneShiftedOnlySideways) {
     const auto output = work / "sbs.mp4";
     // Texture everywhere, so every block of one view has one clear match in the other.
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
-                        "nullsrc=s=80x45:r=25:d=1,geq=lum='random(1)*255':cb=128:cr=128,"
-                        "scale=320:180:flags=bicubic,format=yuv420p",
-                        "-c:v", "libx264", source.u8string()},
-                       work.path()));
+                           "nullsrc=s=80x45:r=25:d=1,geq=lum='random(1)*255':cb=128:cr=128,"
+                           "scale=320:180:flags=bicubic,format=yuv420p",
+                           "-c:v", "libx264", source.u8string()},
+                          work.path()));
     const ProcessResult run = runProcess(applicationCommand(source, output, "", "640:360"), work.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
 

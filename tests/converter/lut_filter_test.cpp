@@ -33,8 +33,8 @@ TEST(LutFilter, PathsWithSpacesChineseAndEscapesWork) {
     ScratchFolder work;
     const auto source = work / "solid.mp4";
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "color=c=0x3060a0:size=320x180:rate=25:duration=1", "-c:v", "libx264",
-                        "-pix_fmt", "yuv420p", source.u8string()},
-                       work.path()));
+                           "-pix_fmt", "yuv420p", source.u8string()},
+                          work.path()));
     const GreyPicture original = grabGrey(source, 0.5, work.path());
     ASSERT_EQ(original.width, 320);
     const int originalGrey = original.at(160, 90);
@@ -46,9 +46,12 @@ TEST(LutFilter, PathsWithSpacesChineseAndEscapesWork) {
          [](const std::string& cube) {
              std::string escaped;  // option level: "\:" ; graph level: "\\" for it and "\," for the comma
              for (char c : cube) {
-                 if (c == ':') escaped += "\\\\:";
-                 else if (c == ',') escaped += "\\,";
-                 else escaped += c;
+                 if (c == ':')
+                     escaped += "\\\\:";
+                 else if (c == ',')
+                     escaped += "\\,";
+                 else
+                     escaped += c;
              }
              return "lut3d=file=" + escaped;
          }},

@@ -14,8 +14,8 @@ std::vector<std::string> applicationCommand(const fs::path& input, const fs::pat
     std::replace(fit.begin(), fit.end(), ':', 'x');
     std::string chain = "depth=outputmode=sbs:dl=25:fit=" + fit + ",scale=" + scale;
     if (!filtersBeforeDepth.empty()) chain = filtersBeforeDepth + "," + chain;
-    std::vector<std::string> command = {kaloDepth(), "-i", input.u8string(), "-vf", chain, "-c:v", "libx264",
-                                        "-profile:v", "baseline", "-b:v", "10M"};
+    std::vector<std::string> command = {kaloDepth(), "-i",         input.u8string(), "-vf",  chain, "-c:v",
+                                        "libx264",   "-profile:v", "baseline",       "-b:v", "10M"};
     if (!filtersBeforeDepth.empty()) {
         command.push_back("-pix_fmt");
         command.push_back("yuv420p");

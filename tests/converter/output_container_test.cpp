@@ -71,9 +71,9 @@ struct OddSize {
 TEST(OutputContainer, OddPictureSizesAreTrimmedWithOneLine) {
     ScratchFolder work;
     const fs::path source = work / "odd.mkv";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=321x181:rate=25:duration=0.4", "-c:v", "ffv1",
-                        source.u8string()},
-                       work.path()));
+    ASSERT_TRUE(
+        runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=321x181:rate=25:duration=0.4", "-c:v", "ffv1", source.u8string()},
+                  work.path()));
     const std::vector<OddSize> cases = {
         {"odd source", "depth=outputmode=sbs", 320, 180},
         {"odd scale after depth", "depth=outputmode=sbs,scale=641:361", 640, 360},
@@ -82,12 +82,13 @@ TEST(OutputContainer, OddPictureSizesAreTrimmedWithOneLine) {
     for (const OddSize& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path output = work / "out.mp4";
-        const ProcessResult result = runProcess(
-            {kaloDepth(), "-hide_banner", "-nostats", "-i", source.u8string(), "-vf", c.filters, "-y", output.u8string()},
-            work.path());
+        const ProcessResult result = runProcess({kaloDepth(), "-hide_banner", "-nostats", "-i", source.u8string(),
+                                                 "-vf", c.filters, "-y", output.u8string()},
+                                                work.path());
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_NE(result.err.find("trimmed by one pixel to " + std::to_string(c.width) + "x" + std::to_string(c.height)),
-                  std::string::npos)
+        EXPECT_NE(
+            result.err.find("trimmed by one pixel to " + std::to_string(c.width) + "x" + std::to_string(c.height)),
+            std::string::npos)
             << result.err;
         const nlohmann::json probed = probe(output, work.path());
         const nlohmann::json* video = streamOfType(probed, "video");

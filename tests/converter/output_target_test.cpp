@@ -103,8 +103,8 @@ TEST(OutputTarget, LongNamesAndFileUrlsAreWrittenOtherProtocolsRefused) {
     // Names the file system takes, however little room they leave for a temporary name.
     std::string chinese;
     for (int i = 0; i < 83; ++i) chinese += "结";  // 249 bytes of UTF-8
-    for (const std::string& fileName : {std::string(236, 'L') + ".mp4", std::string(251, 'M') + ".mp4",
-                                        chinese + ".mp4"}) {
+    for (const std::string& fileName :
+         {std::string(236, 'L') + ".mp4", std::string(251, 'M') + ".mp4", chinese + ".mp4"}) {
         SCOPED_TRACE(fileName.size());
         const fs::path output = work / fileName;
         const ProcessResult result = runProcess(convertCommand(source.u8string(), output.u8string()), work.path());
@@ -164,11 +164,12 @@ TEST(OutputTarget, SymbolicLinkTargetReplacesTheFileItNamesAndStays) {
     ASSERT_TRUE(makeClip(source, "160x90", 0.5, work.path()));
     fs::create_directories(work / "results");
     writeBytes(work / "results" / "real.mp4", "an older result");
-    fs::permissions(work / "results" / "real.mp4", fs::perms::owner_read | fs::perms::owner_write |
-                                                          fs::perms::group_read);
+    fs::permissions(work / "results" / "real.mp4",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(fs::path("results") / "real.mp4", work / "link.mp4");
 
-    const ProcessResult result = runProcess(convertCommand(source.u8string(), (work / "link.mp4").u8string()), work.path());
+    const ProcessResult result =
+        runProcess(convertCommand(source.u8string(), (work / "link.mp4").u8string()), work.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ASSERT_TRUE(fs::is_symlink(work / "link.mp4"));
     EXPECT_EQ(fs::read_symlink(work / "link.mp4"), fs::path("results") / "real.mp4");

@@ -34,18 +34,20 @@ TEST(SourceSignal, OnlySourcesThatNeedItAreConditioned) {
     };
     const std::vector<Case> cases = {
         {"HD, untagged, progressive: as it always was",
-         signal(1920, 1080, AV_PIX_FMT_YUV420P, AVCOL_TRC_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, AV_FIELD_PROGRESSIVE), ""},
+         signal(1920, 1080, AV_PIX_FMT_YUV420P, AVCOL_TRC_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, AV_FIELD_PROGRESSIVE),
+         ""},
         {"HD BT.709", signal(1280, 720, AV_PIX_FMT_YUV420P, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN), ""},
         {"SD untagged is read as BT.601",
          signal(720, 576, AV_PIX_FMT_YUV420P, AVCOL_TRC_UNSPECIFIED, AVCOL_SPC_UNSPECIFIED, AV_FIELD_PROGRESSIVE),
          "min=170m"},
-        {"full range (JPEG)", signal(1920, 1080, AV_PIX_FMT_YUVJ420P, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN),
-         "rin=pc"},
+        {"full range (JPEG)",
+         signal(1920, 1080, AV_PIX_FMT_YUVJ420P, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN), "rin=pc"},
         {"10-bit 4:2:2", signal(1920, 1080, AV_PIX_FMT_YUV422P10LE, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_UNKNOWN),
          "d=error_diffusion,format=yuv444p"},
         {"PQ", signal(3840, 2160, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_SMPTE2084, AVCOL_SPC_BT2020_NCL, AV_FIELD_UNKNOWN),
          "tonemap="},
-        {"HLG", signal(1920, 1080, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_UNSPECIFIED, AV_FIELD_UNKNOWN),
+        {"HLG",
+         signal(1920, 1080, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_ARIB_STD_B67, AVCOL_SPC_UNSPECIFIED, AV_FIELD_UNKNOWN),
          "tin=arib-std-b67"},
         {"top field first", signal(1920, 1080, AV_PIX_FMT_YUV420P, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AV_FIELD_TT),
          "bwdif="},
@@ -94,18 +96,22 @@ TEST(SourceSignal, EverySourceComesOutAsTheSdrPictureTaggedBt709) {
     ScratchFolder work;
     const std::string pattern = "testsrc2=size=1280x720:rate=25:duration=1";
     const fs::path reference = work / "sdr.mp4";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", pattern, "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
-                           "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709", "-color_primaries", "bt709",
-                           "-color_trc", "bt709", "-y", reference.u8string()},
-                          work.path()));
+    ASSERT_TRUE(
+        runFfmpeg({"-f", "lavfi", "-i", pattern, "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                   "-c:v", "libx264", "-qp", "0", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                   "bt709", "-y", reference.u8string()},
+                  work.path()));
     const fs::path referenceOut = work / "sdr-out.mp4";
     ASSERT_EQ(runProcess(applicationCommand(reference, referenceOut), work.path()).exitCode, 0);
 
     const auto hdr = [](const char* transfer) {
         return std::vector<std::string>{
-            "-vf", std::string("zscale=min=709:pin=709:tin=709:rin=tv:t=") + transfer +
-                       ":p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le",
-            "-c:v", "libx265", "-x265-params",
+            "-vf",
+            std::string("zscale=min=709:pin=709:tin=709:rin=tv:t=") + transfer +
+                ":p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le",
+            "-c:v",
+            "libx265",
+            "-x265-params",
             std::string("log-level=error:colorprim=bt2020:colormatrix=bt2020nc:transfer=") + transfer};
     };
     const std::vector<SourceCase> cases = {
@@ -116,7 +122,8 @@ TEST(SourceSignal, EverySourceComesOutAsTheSdrPictureTaggedBt709) {
         {"full-range JPEG pictures",
          {"-vf", "scale=in_color_matrix=bt709:out_color_matrix=bt601:in_range=tv:out_range=pc,format=yuvj422p", "-c:v",
           "mjpeg", "-q:v", "2"},
-         "mjpeg.avi", 28},
+         "mjpeg.avi",
+         28},
     };
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,7 +91,6 @@ TEST(Stop, SignalMidwayLeavesPlayableFileAndStoppedCode) {
     }
 }
 
-
 // Waits until `text` shows up on the child's standard error.
 bool waitForText(const ChildProcess& child, const std::string& text, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -133,7 +132,7 @@ private:
 
 struct BlockedInput {
     const char* name;
-    size_t bytesBeforeStall;  // 0: no writer at all
+    size_t bytesBeforeStall;      // 0: no writer at all
     const char* shownBeforeStop;  // what the converter prints once it is blocked
 };
 
@@ -142,8 +141,8 @@ TEST(Stop, OneRequestEndsABlockedInputWithinASecond) {
     ScratchFolder work;
     const auto clip = work / "clip.mkv";
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=8", "-c:v", "libx264", "-preset",
-                        "ultrafast", "-pix_fmt", "yuv420p", clip.u8string()},
-                       work.path()));
+                           "ultrafast", "-pix_fmt", "yuv420p", clip.u8string()},
+                          work.path()));
     const std::string clipBytes = readFile(clip);
 
     const std::vector<BlockedInput> inputs = {
@@ -171,8 +170,8 @@ TEST(Stop, OneRequestEndsABlockedInputWithinASecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         child.sendSignal(SIGINT);
         const ProcessResult result = child.wait(stopExitLimit());
-        ASSERT_FALSE(result.timedOut) << "still running " << stopExitLimit().count()
-                                      << " ms after the stop request\n" << result.err;
+        ASSERT_FALSE(result.timedOut) << "still running " << stopExitLimit().count() << " ms after the stop request\n"
+                                      << result.err;
         ASSERT_TRUE(result.exited) << result.err;
         EXPECT_EQ(result.exitCode, 255) << result.err;
         EXPECT_NE(result.err.find("Stopped"), std::string::npos) << result.err;

@@ -29,9 +29,9 @@ TEST(Timing, VariableFrameRateAndPcmAudioKeepTheirTiming) {
     // 20 frames at 25 fps, a gap of half a second, then 30 frames at 12.5 fps (in ticks of
     // 1/25 s, the source's time base); PCM audio.
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
-                        "sine=duration=2", "-vf", "setpts='if(lt(N,20),N,33+(N-20)*2)'", "-fps_mode",
-                        "passthrough", "-c:v", "libx264", "-c:a", "pcm_s16le", source.u8string()},
-                       work.path()));
+                           "sine=duration=2", "-vf", "setpts='if(lt(N,20),N,33+(N-20)*2)'", "-fps_mode", "passthrough",
+                           "-c:v", "libx264", "-c:a", "pcm_s16le", source.u8string()},
+                          work.path()));
     const ProcessResult run = runProcess(applicationCommand(source, output, "", "320:180"), work.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -88,7 +88,7 @@ TEST(Timing, StartAndDurationCutTheOutput) {
         ASSERT_EQ(first.width, 320);
         long nearExpected = 0;
         long nearWrong = 0;
-        for (int y = 0; y < 40; ++y)       // the clock in the top-left corner, squeezed into the left half
+        for (int y = 0; y < 40; ++y)  // the clock in the top-left corner, squeezed into the left half
             for (int x = 0; x < 60; ++x) {
                 nearExpected += std::abs(first.at(x, y) - expected.at(2 * x, y));
                 nearWrong += std::abs(first.at(x, y) - wrong.at(2 * x, y));

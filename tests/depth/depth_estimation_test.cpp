@@ -55,8 +55,8 @@ TEST(DepthEstimation, NearObjectComesOutNearerThanTheBackgroundBesideIt) {
         ASSERT_EQ(depth.width, (c.width + 1) / 2);
         ASSERT_EQ(depth.height, (c.height + 1) / 2);
         const int inset = (scene.objectX1 - scene.objectX0) / 6;
-        const double object = test::meanDepth(depth, c.width, c.height, scene.objectX0 + inset,
-                                              scene.objectY0 + inset, scene.objectX1 - inset, scene.objectY1 - inset);
+        const double object = test::meanDepth(depth, c.width, c.height, scene.objectX0 + inset, scene.objectY0 + inset,
+                                              scene.objectX1 - inset, scene.objectY1 - inset);
         // Background at the same heights, to the right of the object, and the top left.
         const double beside = test::meanDepth(depth, c.width, c.height, scene.objectX1 + c.width / 8,
                                               scene.objectY0 + inset, c.width - c.width / 20, scene.objectY1 - inset);

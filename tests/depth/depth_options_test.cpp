@@ -39,10 +39,22 @@ TEST(DepthOptions, AcceptsWhatTheApplicationAndUsersWrite) {
 
 TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
     const char* cases[] = {
-        "colour=red",     "outputmode=3d",  "outputmode=",    "mode=closeup", "mode=Portrait",
-        "dl=",            "dl=-1",          "dl=101",         "dl=2.5",       "dl=25px",
-        "dl=1000000000000", "outputmode",   "=sbs",           "outputmode=sbs:",
-        ":dl=25",         "outputmode=sbs::dl=25",
+        "colour=red",
+        "outputmode=3d",
+        "outputmode=",
+        "mode=closeup",
+        "mode=Portrait",
+        "dl=",
+        "dl=-1",
+        "dl=101",
+        "dl=2.5",
+        "dl=25px",
+        "dl=1000000000000",
+        "outputmode",
+        "=sbs",
+        "outputmode=sbs:",
+        ":dl=25",
+        "outputmode=sbs::dl=25",
     };
     for (const char* text : cases) {
         DepthFilterOptions options;

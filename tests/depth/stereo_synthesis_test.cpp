@@ -120,7 +120,8 @@ TEST(StereoSynthesis, EstimatedSceneGivesTheNearObjectCrossedParallax) {
     const int inset = (scene.objectX1 - scene.objectX0) / 5;
     const int parallax = measureShift(picture, out, y, scene.objectX0 + inset, scene.objectX1 - inset, false) -
                          measureShift(picture, out, y, scene.objectX0 + inset, scene.objectX1 - inset, true);
-    const double objectDepth = test::meanDepth(depth, w, h, scene.objectX0 + inset, y - 8, scene.objectX1 - inset, y + 8);
+    const double objectDepth =
+        test::meanDepth(depth, w, h, scene.objectX0 + inset, y - 8, scene.objectX1 - inset, y + 8);
     EXPECT_NEAR(parallax, 2.0 * expectedViewShift(options.strength, w, static_cast<int>(objectDepth)), 3.0)
         << "object depth " << objectDepth;
     EXPECT_GT(parallax, 0) << "the near object stands in front of the screen";
@@ -141,7 +142,7 @@ TEST(StereoSynthesis, EveryPixelOfBothViewsIsFilled) {
             boxDepth(w, h, 0, 255, {{0, 0, 4, h}, {w - 4, 0, w, h}, {w / 2, 0, w / 2 + 6, h}}),
             boxDepth(w, h, 40, 255, {{10, 10, 30, 30}, {30, 10, 50, 30}, {w / 2, h / 2, w, h}}),
             DepthMap{7, 5, std::vector<std::uint8_t>(35, 255), false},  // another size: resized
-            DepthMap{},                                                   // none: screen plane
+            DepthMap{},                                                 // none: screen plane
         };
         for (std::size_t i = 0; i < std::size(maps); ++i) {
             const Picture out = synthesize(source, maps[i], c.strength);
@@ -254,14 +255,16 @@ TEST(DepthMapPicture, UsesTheFullRangeNearBrightFarDark) {
         depth.width = c.mapWidth;
         depth.height = c.mapHeight;
         for (int y = 0; y < depth.height; ++y) {
-            for (int x = 0; x < depth.width; ++x) depth.values.push_back(static_cast<std::uint8_t>(60 + 120 * x / depth.width));
+            for (int x = 0; x < depth.width; ++x)
+                depth.values.push_back(static_cast<std::uint8_t>(60 + 120 * x / depth.width));
         }
         Picture out(w, h, 1, 1, 1);
         Yuv420Target target = out.target();
         renderDepthMap(depth, target);
         EXPECT_EQ(*std::min_element(out.y.begin(), out.y.end()), 0);
         EXPECT_EQ(*std::max_element(out.y.begin(), out.y.end()), 255);
-        for (int x = 1; x < w; ++x) ASSERT_GE(out.luma(x, h / 2), out.luma(x - 1, h / 2)) << "nearer must not be darker";
+        for (int x = 1; x < w; ++x)
+            ASSERT_GE(out.luma(x, h / 2), out.luma(x - 1, h / 2)) << "nearer must not be darker";
         EXPECT_EQ(std::count(out.u.begin(), out.u.end(), 128), static_cast<long>(out.u.size()));
         EXPECT_EQ(std::count(out.v.begin(), out.v.end(), 128), static_cast<long>(out.v.size()));
     }

@@ -6,7 +6,8 @@
 namespace kalo::depth::test {
 
 Picture::Picture(int w, int h, std::uint8_t luma, std::uint8_t cbValue, std::uint8_t crValue)
-    : width(w), height(h),
+    : width(w),
+      height(h),
       y(static_cast<std::size_t>(w) * h, luma),
       u(static_cast<std::size_t>((w + 1) / 2) * ((h + 1) / 2), cbValue),
       v(static_cast<std::size_t>((w + 1) / 2) * ((h + 1) / 2), crValue) {}
@@ -46,8 +47,7 @@ float smoothNoise(float x, float y, unsigned seed) {
 
 }  // namespace
 
-void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int scale,
-                  unsigned seed) {
+void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int scale, unsigned seed) {
     for (int yy = std::max(y0, 0); yy < std::min(y1, p.height); ++yy) {
         for (int xx = std::max(x0, 0); xx < std::min(x1, p.width); ++xx) {
             const float n = smoothNoise(static_cast<float>(xx) / scale, static_cast<float>(yy) / scale, seed);
@@ -56,8 +56,7 @@ void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int ampl
     }
 }
 
-void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block,
-                 unsigned seed) {
+void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed) {
     for (int yy = std::max(y0, 0); yy < std::min(y1, p.height); ++yy) {
         for (int xx = std::max(x0, 0); xx < std::min(x1, p.width); ++xx) {
             const float n = hashNoise(xx / block, yy / block, seed);
@@ -84,7 +83,7 @@ void paintBlack(Picture& p, int x0, int y0, int x1, int y1) {
 
 Scene drawNearObjectScene(Picture& p, int objectX) {
     paintTexture(p, 0, 0, p.width, p.height, 150, 12, 24, 1);  // soft, low contrast
-    paintColour(p, 0, 0, p.width, p.height, 150, 115);          // bluish
+    paintColour(p, 0, 0, p.width, p.height, 150, 115);         // bluish
     const Scene s{objectX, p.height * 2 / 5, objectX + p.width / 4, p.height * 9 / 10};
     paintTexture(p, s.objectX0, s.objectY0, s.objectX1, s.objectY1, 110, 90, 3, 2);  // sharp, strong
     paintColour(p, s.objectX0, s.objectY0, s.objectX1, s.objectY1, 100, 170);        // warm

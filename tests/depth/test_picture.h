@@ -26,11 +26,9 @@ struct Picture {
 };
 
 // Deterministic value noise: `amplitude` around `mean`, features about `scale` pixels wide.
-void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int scale,
-                  unsigned seed);
+void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int scale, unsigned seed);
 // Sharp-edged random blocks of `block` pixels: detail that is in focus at any size.
-void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block,
-                 unsigned seed);
+void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed);
 // Sets the chroma of the pixels [x0, x1) x [y0, y1).
 void paintColour(Picture& p, int x0, int y0, int x1, int y1, std::uint8_t cb, std::uint8_t cr);
 // Black (video black, 16) rows or columns with neutral chroma.

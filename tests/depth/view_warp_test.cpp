@@ -18,9 +18,15 @@ std::vector<std::int32_t> shiftRow(int kind, int n, int reach) {
     int value = 0;
     for (int j = 0; j < n; ++j) {
         switch (kind) {
-        case 0: value = reach * kSubColumns / 2; break;                      // flat
-        case 1: value = (j - n / 2) * reach * kSubColumns / n; break;        // slope
-        case 2: value = (j / 37) % 2 ? reach * 200 : -reach * 200; break;    // steps
+        case 0:
+            value = reach * kSubColumns / 2;
+            break;  // flat
+        case 1:
+            value = (j - n / 2) * reach * kSubColumns / n;
+            break;  // slope
+        case 2:
+            value = (j / 37) % 2 ? reach * 200 : -reach * 200;
+            break;  // steps
         default:
             if (std::rand() % 23 == 0) value = (std::rand() % (2 * reach * 200 + 1)) - reach * 200;
             break;

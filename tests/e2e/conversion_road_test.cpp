@@ -35,15 +35,15 @@ TEST_F(ConverterRoad, ButtonSourceOptionsAndSaveDialogGiveASideBySideFile) {
     const fs::path clip = makeClip("clips/road clip.mp4", 2.0);
     // The real converter, behind a recorder of the arguments the application gave it.
     const fs::path arguments = root / "converter-arguments";
-    const fs::path recorder = writeConverterScript(
-        "kalo-depth", "printf '%s\\n' \"$@\" > '" + arguments.string() + "'\nexec '" + KALO_BIN_DIR +
-                          "/kalo-depth' \"$@\"\n");
+    const fs::path recorder =
+        writeConverterScript("kalo-depth", "printf '%s\\n' \"$@\" > '" + arguments.string() + "'\nexec '" +
+                                               KALO_BIN_DIR + "/kalo-depth' \"$@\"\n");
     ASSERT_TRUE(startApp({{}, {}, {}, {{"KALO_CONVERTER", recorder.string()}}}));
     ASSERT_TRUE(openSourceByButton(clip));
 
-    ASSERT_TRUE(pickRow(layout.filter, 1, "filter"));   // "艳金", the look Clarendon.cube
-    ASSERT_TRUE(pickRow(layout.mode, 2, "3D-mode"));    // "远景", landscape
-    ASSERT_TRUE(pickRow(layout.output, 1, "output"));   // "1080P 低画质", 6 Mbit/s
+    ASSERT_TRUE(pickRow(layout.filter, 1, "filter"));  // "艳金", the look Clarendon.cube
+    ASSERT_TRUE(pickRow(layout.mode, 2, "3D-mode"));   // "远景", landscape
+    ASSERT_TRUE(pickRow(layout.output, 1, "output"));  // "1080P 低画质", 6 Mbit/s
 
     const fs::path output = root / "results" / "road clip_SBS.mp4";
     fs::create_directories(output.parent_path());
@@ -60,7 +60,8 @@ TEST_F(ConverterRoad, ButtonSourceOptionsAndSaveDialogGiveASideBySideFile) {
     const std::string filters = valueAfter(given, "-vf");
     EXPECT_NE(filters.find("lut3d="), std::string::npos) << filters;
     EXPECT_NE(filters.find("Clarendon.cube"), std::string::npos) << filters;
-    EXPECT_NE(filters.find("depth=outputmode=sbs:mode=landscape:dl=25:fit=1920x1080,scale=1920:1080"), std::string::npos)
+    EXPECT_NE(filters.find("depth=outputmode=sbs:mode=landscape:dl=25:fit=1920x1080,scale=1920:1080"),
+              std::string::npos)
         << filters;
     EXPECT_EQ(valueAfter(given, "-b:v"), "6M");
     EXPECT_EQ(valueAfter(given, "-pix_fmt"), "yuv420p");
@@ -95,8 +96,8 @@ TEST_F(ConverterRoad, MenuSourceAndChosenFolderKeepSpacesAndChineseNames) {
     const Picture closedMenu = grab(menuCorner);
     dialog->queueChoice(clip);
     ASSERT_TRUE(pressKeys("alt+f"));
-    ASSERT_TRUE(waitForPicture(menuCorner, [&](const Picture& p) { return p != closedMenu; }, 30,
-                               "the File menu opening"));
+    ASSERT_TRUE(waitForPicture(
+        menuCorner, [&](const Picture& p) { return p != closedMenu; }, 30, "the File menu opening"));
     shot("file-menu-open");
     ASSERT_TRUE(pressKeys("Return"));  // "选择文件", the first item
     ASSERT_TRUE(dialog->waitForCalls(1, 30)) << "File › 选择文件 opened no file dialog";
@@ -110,8 +111,8 @@ TEST_F(ConverterRoad, MenuSourceAndChosenFolderKeepSpacesAndChineseNames) {
 
     const Picture ticked = grab(layout.checkBox);
     ASSERT_TRUE(click(layout.checkBox.centre(), "the check box"));
-    ASSERT_TRUE(waitForPicture(layout.checkBox, [&](const Picture& p) { return p != ticked; }, 30,
-                               "the check box unticked"));
+    ASSERT_TRUE(waitForPicture(
+        layout.checkBox, [&](const Picture& p) { return p != ticked; }, 30, "the check box unticked"));
     shot("check-box-unticked");
 
     ASSERT_TRUE(click(layout.convertControl.centre(), "the convert button"));

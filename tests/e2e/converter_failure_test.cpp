@@ -35,8 +35,9 @@ protected:
         EXPECT_NE(said.find(reason), std::string::npos) << said;
         EXPECT_EQ(dialog->boxCount(), number) << "one box per failed job";
         ASSERT_TRUE(restPointer());
-        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
-                                   "the convert face back after the failure"));
+        ASSERT_TRUE(waitForPicture(
+            layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
+            "the convert face back after the failure"));
         EXPECT_EQ(occurrences(completionShownLine), 0u) << "a failed job is not complete";
     }
 
@@ -55,9 +56,9 @@ protected:
 };
 
 TEST_F(ConverterFailure, ErrorExitIsShownWithTheConvertersLastLine) {
-    const fs::path converter = writeConverterScript(
-        "failing-converter", std::string("printf '%s\\r' '") + statusRow +
-                                 "' >&2\nsleep 1\necho 'Error: disk full' >&2\nexit 1\n");
+    const fs::path converter =
+        writeConverterScript("failing-converter", std::string("printf '%s\\r' '") + statusRow +
+                                                      "' >&2\nsleep 1\necho 'Error: disk full' >&2\nexit 1\n");
     ASSERT_NO_FATAL_FAILURE(prepare(converter));
 
     ASSERT_TRUE(convertWithSaveDialog(root / "first_SBS.mp4", 1));
@@ -71,9 +72,9 @@ TEST_F(ConverterFailure, ErrorExitIsShownWithTheConvertersLastLine) {
 
 TEST_F(ConverterFailure, KilledConverterIsShownAsAFailure) {
     const fs::path pidFile = root / "converter.pid";
-    const fs::path converter = writeConverterScript(
-        "stalling-converter", "echo $$ > '" + pidFile.string() + "'\nprintf '%s\\r' '" + statusRow +
-                                  "' >&2\nexec sleep 60\n");
+    const fs::path converter =
+        writeConverterScript("stalling-converter", "echo $$ > '" + pidFile.string() + "'\nprintf '%s\\r' '" +
+                                                       statusRow + "' >&2\nexec sleep 60\n");
     ASSERT_NO_FATAL_FAILURE(prepare(converter));
 
     for (std::size_t job = 1; job <= 2; ++job) {  // the second job: the screen is usable again

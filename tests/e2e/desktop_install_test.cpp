@@ -92,10 +92,9 @@ TEST_F(DesktopInstall, EntryCommandLineOpensTheVideoFromAnyFolder) {
     // file must fall under the prefix, then the staged tree moves to its place.
     const fs::path prefix = root / "prefix";
     const fs::path stage = root / "stage";
-    const test::ProcessResult installed =
-        test::runProcess({"env", "DESTDIR=" + stage.string(), "cmake", "--install", KALO_BUILD_ROOT, "--prefix",
-                          prefix.string()},
-                         root, std::chrono::seconds(120));
+    const test::ProcessResult installed = test::runProcess(
+        {"env", "DESTDIR=" + stage.string(), "cmake", "--install", KALO_BUILD_ROOT, "--prefix", prefix.string()}, root,
+        std::chrono::seconds(120));
     ASSERT_TRUE(installed.exited && installed.exitCode == 0) << installed.out << installed.err;
     const fs::path stagedPrefix = stage / prefix.relative_path();
     for (const fs::directory_entry& file : fs::recursive_directory_iterator(stage)) {
@@ -167,9 +166,11 @@ TEST_F(DesktopInstall, EntryCommandLineOpensTheVideoFromAnyFolder) {
         << "Exec names " << program << ", not the program installed under " << prefix;
     const fs::path elsewhere = root / "elsewhere";
     fs::create_directories(elsewhere);
-    ASSERT_TRUE(startApp({program, elsewhere, std::vector<std::string>(command.begin() + 1, command.end()),
-                          {{"PATH", (prefix / "bin").string() + ":" + dialog->programFolder().string() + ":" +
-                                        std::getenv("PATH")}}}));
+    ASSERT_TRUE(startApp(
+        {program,
+         elsewhere,
+         std::vector<std::string>(command.begin() + 1, command.end()),
+         {{"PATH", (prefix / "bin").string() + ":" + dialog->programFolder().string() + ":" + std::getenv("PATH")}}}));
     ASSERT_TRUE(waitForThumbnail()) << "the video given on the command line was not opened";
     ASSERT_TRUE(quitWithEscape());
 }

@@ -163,8 +163,7 @@ testing::AssertionResult EndToEnd::startApp(Launch launch) {
     app = AppProcess::start(argv, setup);
     const pid_t pid = app.pid;
     if (pid <= 0) {
-        return testing::AssertionFailure() << "cannot start " << launch.program << ": "
-                                           << app.process->startError();
+        return testing::AssertionFailure() << "cannot start " << launch.program << ": " << app.process->startError();
     }
     appRunning = true;
     const auto deadline = deadlineAfter(30);
@@ -183,9 +182,8 @@ testing::AssertionResult EndToEnd::startApp(Launch launch) {
                                            << outputTail();
     }
     if (width != layout.windowWidth || height != layout.windowHeight) {
-        return testing::AssertionFailure() << "the main window is " << width << "x" << height
-                                           << ", the layout is for " << layout.windowWidth << "x"
-                                           << layout.windowHeight;
+        return testing::AssertionFailure() << "the main window is " << width << "x" << height << ", the layout is for "
+                                           << layout.windowWidth << "x" << layout.windowHeight;
     }
     if (auto rested = restPointer(); !rested) return rested;
     // The window maps before its first frame: wait until the source button is drawn and the
@@ -271,14 +269,15 @@ testing::AssertionResult EndToEnd::waitForOutput(const std::string& text, std::s
     for (;;) {
         if (occurrences(text) >= count) return testing::AssertionSuccess();
         if (!processAlive(app.pid)) {
-            return testing::AssertionFailure() << "the application ended before printing \"" << text << "\" (" << count
-                                               << " times):\n" << outputTail();
+            return testing::AssertionFailure()
+                   << "the application ended before printing \"" << text << "\" (" << count << " times):\n"
+                   << outputTail();
         }
         if (Clock::now() >= deadline) {
             shot("waiting-failed");
             return testing::AssertionFailure() << "\"" << text << "\" was printed " << occurrences(text)
-                                               << " times within " << seconds << " s, expected " << count
-                                               << ":\n" << outputTail();
+                                               << " times within " << seconds << " s, expected " << count << ":\n"
+                                               << outputTail();
         }
         pause(50);
     }
@@ -311,8 +310,9 @@ testing::AssertionResult EndToEnd::expectBox(std::size_t number, const std::stri
                                              double seconds) {
     if (!dialog->waitForBoxes(number, seconds)) {
         shot("no-box");
-        return testing::AssertionFailure() << "message box " << number << " (\"" << title << "\") was not shown within "
-                                           << seconds << " s:\n" << outputTail();
+        return testing::AssertionFailure()
+               << "message box " << number << " (\"" << title << "\") was not shown within " << seconds << " s:\n"
+               << outputTail();
     }
     const StandInDialog::Call box = dialog->boxes()[number - 1];
     if (box.valueAfter("--title") != title) {
@@ -462,7 +462,8 @@ testing::AssertionResult isSideBySide1080pWithSound(const fs::path& file, const 
     }
     bool marked = false;
     for (const nlohmann::json& data : video->value("side_data_list", nlohmann::json::array())) {
-        marked = marked || (data.value("side_data_type", "") == "Stereo 3D" && data.value("type", "") == "side by side");
+        marked =
+            marked || (data.value("side_data_type", "") == "Stereo 3D" && data.value("type", "") == "side by side");
     }
     if (!marked) return testing::AssertionFailure() << "no side-by-side stereo marking: " << video->dump();
     return testing::AssertionSuccess();

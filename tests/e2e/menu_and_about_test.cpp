@@ -18,12 +18,12 @@ TEST_F(MenuAndAbout, EscapeInAnOpenMenuOnlyClosesIt) {
     ASSERT_TRUE(startApp());
     const Picture closed = grab(menuCorner());
     ASSERT_TRUE(pressKeys("alt+f"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 30,
-                               "the File menu opening"));
+    ASSERT_TRUE(waitForPicture(
+        menuCorner(), [&](const Picture& p) { return p != closed; }, 30, "the File menu opening"));
     shot("file-menu-open");
     ASSERT_TRUE(pressKeys("Escape"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p == closed; }, 30,
-                               "the File menu closing"));
+    ASSERT_TRUE(waitForPicture(
+        menuCorner(), [&](const Picture& p) { return p == closed; }, 30, "the File menu closing"));
     ASSERT_TRUE(appStillRunning());
     ASSERT_TRUE(quitWithEscape());
 }
@@ -41,8 +41,8 @@ TEST_F(MenuAndAbout, HelpMenuShowsTheAboutBox) {
     ASSERT_TRUE(startApp());
     const Picture closed = grab(menuCorner());
     ASSERT_TRUE(pressKeys("alt+h"));
-    ASSERT_TRUE(waitForPicture(menuCorner(), [&](const Picture& p) { return p != closed; }, 30,
-                               "the Help menu opening"));
+    ASSERT_TRUE(waitForPicture(
+        menuCorner(), [&](const Picture& p) { return p != closed; }, 30, "the Help menu opening"));
     shot("help-menu-open");
     dialog->queueBoxButton("关闭");
     ASSERT_TRUE(pressKeys("Return"));  // "关于", its only item

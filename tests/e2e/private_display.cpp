@@ -24,8 +24,8 @@ public:
         // Xvfb writes its display number, then a line feed, to the descriptor it is given
         // once it accepts clients: standard output here, which the runner keeps in a file.
         server = std::make_unique<test::ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                                     "tcp", "-s", "0", "-dpms"},
+            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                     "-s", "0", "-dpms"},
             folder.path());
         ASSERT_TRUE(server->started()) << "cannot start Xvfb: " << server->startError();
 

@@ -26,7 +26,7 @@ struct Area {
 };
 
 struct PullDownPlace {
-    Area header;    // where the collapsed list is pressed
+    Area header;  // where the collapsed list is pressed
     int rowWidth = 0;
     int rowHeight = 0;
     // Centre of row `index` once the list has dropped: rows of height h hang in a column
@@ -37,14 +37,14 @@ struct PullDownPlace {
 struct ScreenLayout {
     int windowWidth = 0;  // the default window size
     int windowHeight = 0;
-    Area sourceButton;    // PARAM_INPUTFILE
+    Area sourceButton;                   // PARAM_INPUTFILE
     PullDownPlace filter, mode, output;  // PARAM_FILTER_OPTION, _OPTION_THREED, _OPTION_OUTPUT
-    Area convertControl;  // PARAM_CONVER: the convert / stop face
-    Area checkBox;        // PARAM_BOOLFILENAME: "每次询问保存位置"
-    Area pathButton;      // PARAM_PATHBUTTON: the output-folder button
-    Area preview;         // PARAM_RENDER_CENTER_MAIN_VIDEO_INFO: where the thumbnail shows
-    Area progressBand;    // PARAM_RENDER_PROGRESS_BAR across to the window's right edge:
-                          // the bar and its percentage / time-left text
+    Area convertControl;                 // PARAM_CONVER: the convert / stop face
+    Area checkBox;                       // PARAM_BOOLFILENAME: "每次询问保存位置"
+    Area pathButton;                     // PARAM_PATHBUTTON: the output-folder button
+    Area preview;                        // PARAM_RENDER_CENTER_MAIN_VIDEO_INFO: where the thumbnail shows
+    Area progressBand;                   // PARAM_RENDER_PROGRESS_BAR across to the window's right edge:
+                                         // the bar and its percentage / time-left text
 
     static ScreenLayout fromDocument(const std::filesystem::path& document);
 };

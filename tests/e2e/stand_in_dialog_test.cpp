@@ -47,10 +47,10 @@ TEST(StandInDialog, RecordsArgumentsAndAnswersInQueueOrder) {
 
     // Message boxes have their own queue: the label of the button pressed, or closed.
     dialog.queueBoxButton("确定");
-    const test::ProcessResult box = test::runProcess(
-        {program, "--question", "--switch", "--title", "取消渲染", "--text", "你确定取消渲染吗? ", "--extra-button",
-         "取消", "--extra-button", "确定"},
-        folder);
+    const test::ProcessResult box =
+        test::runProcess({program, "--question", "--switch", "--title", "取消渲染", "--text", "你确定取消渲染吗? ",
+                          "--extra-button", "取消", "--extra-button", "确定"},
+                         folder);
     const test::ProcessResult unexpectedBox = test::runProcess({program, "--question", "--title", "错误"}, folder);
     EXPECT_EQ(box.exitCode, 0);
     EXPECT_EQ(box.out, "确定\n");

@@ -20,9 +20,9 @@ protected:
         // repeated, so making it costs seconds; the job ends at the stop.
         const fs::path piece = makeClip("piece.mp4", 4.0);
         source = root / "long clip.mp4";
-        ASSERT_TRUE(test::runFfmpeg({"-stream_loop", "899", "-i", piece.u8string(), "-c", "copy", "-movflags",
-                                     "+faststart", source.u8string()},
-                                    root));
+        ASSERT_TRUE(test::runFfmpeg(
+            {"-stream_loop", "899", "-i", piece.u8string(), "-c", "copy", "-movflags", "+faststart", source.u8string()},
+            root));
         ASSERT_TRUE(startApp());
         ASSERT_TRUE(openSourceByButton(source));
         ASSERT_TRUE(restPointer());
@@ -30,8 +30,9 @@ protected:
         output = root / "long clip_SBS.mp4";
         ASSERT_TRUE(convertWithSaveDialog(output, 1));
         ASSERT_TRUE(waitForOutput("frame=", 1, 60));
-        ASSERT_TRUE(waitForPicture(layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
-                                   "the stop face of the convert button"));
+        ASSERT_TRUE(waitForPicture(
+            layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
+            "the stop face of the convert button"));
         shot("converting");
     }
 
@@ -46,8 +47,9 @@ protected:
     // The convert face is back: the frame that decides about the completion text is drawn.
     testing::AssertionResult convertFaceBack() {
         if (auto rested = restPointer(); !rested) return rested;
-        return waitForPicture(layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
-                              "the convert face back after the job");
+        return waitForPicture(
+            layout.convertControl, [&](const Picture& p) { return p == idleFace; }, 30,
+            "the convert face back after the job");
     }
 
     Picture idleFace;

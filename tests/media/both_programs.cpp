@@ -21,16 +21,19 @@ namespace fs = std::filesystem;
 // clockwise brings it back.
 std::string turnedBack(int clockwise) {
     switch (clockwise) {
-    case 90: return "transpose=cclock";
-    case 180: return "hflip,vflip";
-    case 270: return "transpose=clock";
-    default: return "null";
+    case 90:
+        return "transpose=cclock";
+    case 180:
+        return "hflip,vflip";
+    case 270:
+        return "transpose=clock";
+    default:
+        return "null";
     }
 }
 
 std::vector<std::string> uprightSource() {
-    const std::string half = ":s=" + std::to_string(uprightWidth) + "x" +
-                             std::to_string(uprightHeight / 2) + ":r=10";
+    const std::string half = ":s=" + std::to_string(uprightWidth) + "x" + std::to_string(uprightHeight / 2) + ":r=10";
     return {"-f", "lavfi", "-i", "color=white" + half, "-f", "lavfi", "-i", "color=black" + half};
 }
 
@@ -62,10 +65,14 @@ bool moveUserDataBeforeTracks(const fs::path& path) {
         if (size < 8 || child + size > moovEnd) return false;
         const std::string box = bytes.substr(child, size);
         const std::string type = bytes.substr(child + 4, 4);
-        if (type == "mvhd") header += box;
-        else if (type == "udta") userData += box;
-        else if (type == "trak") tracks += box;
-        else rest += box;
+        if (type == "mvhd")
+            header += box;
+        else if (type == "udta")
+            userData += box;
+        else if (type == "trak")
+            tracks += box;
+        else
+            rest += box;
         child += size;
     }
     if (userData.empty()) return false;
@@ -79,9 +86,7 @@ int brightness(kalo::test::Rgba color) { return (color.r + color.g + color.b) / 
 
 }  // namespace
 
-bool Shown::upright() const {
-    return ok && width > height && topBrightness > 200 && bottomBrightness < 60;
-}
+bool Shown::upright() const { return ok && width > height && topBrightness > 200 && bottomBrightness < 60; }
 
 bool makeTurnedClip(const fs::path& path, Container container, RotationMark mark, int clockwise,
                     const fs::path& workFolder) {
@@ -89,8 +94,7 @@ bool makeTurnedClip(const fs::path& path, Container container, RotationMark mark
     std::vector<std::string> stored = uprightSource();
     for (const char* argument : {"-filter_complex"}) stored.push_back(argument);
     stored.push_back("[0][1]vstack," + turnedBack(clockwise));
-    for (const char* argument :
-         {"-frames:v", "10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"})
+    for (const char* argument : {"-frames:v", "10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"})
         stored.push_back(argument);
     stored.push_back(plain.u8string());
     if (!run(stored, workFolder)) return false;
@@ -176,9 +180,9 @@ Shown firstPictureSeenByFfmpeg(const fs::path& path, const fs::path& workFolder,
     shown.height = (*video)["height"];
     if (turned) std::swap(shown.width, shown.height);
     const fs::path raw = workFolder / "first.gray";
-    if (!kalo::test::runFfmpeg({"-i", path.u8string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray",
-                             raw.u8string()},
-                            workFolder)) {
+    if (!kalo::test::runFfmpeg(
+            {"-i", path.u8string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", raw.u8string()},
+            workFolder)) {
         shown.problem = "ffmpeg could not decode " + path.u8string();
         return shown;
     }

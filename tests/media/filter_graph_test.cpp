@@ -43,7 +43,7 @@ TEST(SharedFilterGraph, PicturesLeaveInTheAskedFormat) {
         AVPixelFormat output;
         int width;
     } cases[] = {
-        {"", AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV420P, 64},         // pass-through, converted
+        {"", AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV420P, 64},  // pass-through, converted
         {"", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, 64},
         {"unsharp", AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV444P, 64},  // the preview keeps the source's
         {"transpose=clock", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, 48},

@@ -44,8 +44,7 @@ protected:
 
 TEST_P(Orientation, PreviewAndConversionAreUprightTogether) {
     const Clip& clip = GetParam();
-    const fs::path source =
-        scratch / (std::string(clip.name) + (clip.container == Container::Mp4 ? ".mp4" : ".mkv"));
+    const fs::path source = scratch / (std::string(clip.name) + (clip.container == Container::Mp4 ? ".mp4" : ".mkv"));
     ASSERT_TRUE(mediatest::makeTurnedClip(source, clip.container, clip.mark, clip.clockwise, scratch.path()));
     if (clip.mark == RotationMark::DisplayMatrix) {
         // The clip is what it claims: FFmpeg's own tool turns it upright.

@@ -20,8 +20,8 @@ namespace {
 
 // A stream with an optional display matrix turning `matrixClockwise` degrees and an
 // optional "rotate" tag; owned by the returned format context.
-AVStream* streamWith(kalo::InputContextPtr& owner, std::optional<double> matrixClockwise,
-                     const char* tag, bool degenerateMatrix = false) {
+AVStream* streamWith(kalo::InputContextPtr& owner, std::optional<double> matrixClockwise, const char* tag,
+                     bool degenerateMatrix = false) {
     owner.reset(avformat_alloc_context());
     AVStream* stream = avformat_new_stream(owner.get(), nullptr);
     if (!stream) return nullptr;
@@ -78,8 +78,8 @@ TEST(RotationRule, DisplayMatrixThenTagInQuarterTurns) {
 }
 
 TEST(RotationRule, NearestQuarterTurn) {
-    const int cases[][2] = {{0, 0},     {44, 0},    {45, 90},  {90, 90},   {134, 90}, {135, 180},
-                            {269, 270}, {314, 270}, {315, 0},  {359, 0},   {-90, 270}, {450, 90}};
+    const int cases[][2] = {{0, 0},     {44, 0},    {45, 90}, {90, 90}, {134, 90},  {135, 180},
+                            {269, 270}, {314, 270}, {315, 0}, {359, 0}, {-90, 270}, {450, 90}};
     for (const auto& c : cases) EXPECT_EQ(kalo::nearestQuarterTurn(c[0]), c[1]) << c[0];
 }
 

@@ -90,8 +90,7 @@ TEST_F(MenuBarTest, BuilderMakesFileAndHelpMenus) {
     build();
     const auto menus = kalo::platform::readMenuBar(menu->menuBar);
     ASSERT_EQ(menus.size(), 2u);
-    expectMenu(menus[0], L"文件",
-               {{CMD_OPEN, L"选择文件", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
+    expectMenu(menus[0], L"文件", {{CMD_OPEN, L"选择文件", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"帮助", {{CMD_ABOUT, L"关于", false}});
     EXPECT_NE(menu->findMenu(L"帮助"), nullptr);
     EXPECT_EQ(menu->findMenu(L"帮"), nullptr);
@@ -110,8 +109,7 @@ TEST_F(MenuBarTest, WithoutMenuTextsFileAndExitKeepTheirNames) {
     ASSERT_TRUE(menu->ok);
     const auto menus = kalo::platform::readMenuBar(menu->menuBar);
     ASSERT_EQ(menus.size(), 2u);
-    expectMenu(menus[0], L"文件",
-               {{CMD_OPEN, L"", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
+    expectMenu(menus[0], L"文件", {{CMD_OPEN, L"", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"", {{CMD_ABOUT, L"", false}});
 }
 
@@ -126,8 +124,11 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
         bool known;
         std::vector<std::string> ran;
     } cases[] = {
-        {CMD_EXIT, true, {"exit"}}, {CMD_OPEN, true, {"open"}}, {CMD_ABOUT, true, {"about"}},
-        {1001, false, {}},          {0, false, {}},
+        {CMD_EXIT, true, {"exit"}},
+        {CMD_OPEN, true, {"open"}},
+        {CMD_ABOUT, true, {"about"}},
+        {1001, false, {}},
+        {0, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -154,11 +155,10 @@ TEST_F(MenuBarTest, MouseOpensMenusAndChoosesItems) {
 
     // The About item, through the About box.
     std::vector<std::string> boxes;
-    const auto previous = kalo::platform::setMessageBoxHandler(
-        [&](const kalo::platform::MessageBoxRequest& request) {
-            boxes.push_back(request.text);
-            return 1;
-        });
+    const auto previous = kalo::platform::setMessageBoxHandler([&](const kalo::platform::MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return 1;
+    });
     auto about = AboutButton::create(renderer, {0, 0}, {0, 0}, {0, 0});
     MenuCommandActions actions;
     actions.about = [&] { about->showAbout(); };
@@ -249,8 +249,7 @@ TEST_F(MenuBarTest, StripLiesInTheFreeBandAndDrawsItsMenus) {
     for (std::size_t i = 0; i < strip().menuCount(); ++i) {
         const SDL_Rect title = strip().titleRect(i);
         EXPECT_GT(title.w, 20);
-        for (const SDL_Rect& part : screenParts)
-            EXPECT_FALSE(SDL_HasIntersection(&title, &part)) << "title " << i;
+        for (const SDL_Rect& part : screenParts) EXPECT_FALSE(SDL_HasIntersection(&title, &part)) << "title " << i;
     }
 
     SDL_SetRenderDrawColor(renderer, 245, 245, 245, 255);
@@ -260,8 +259,7 @@ TEST_F(MenuBarTest, StripLiesInTheFreeBandAndDrawsItsMenus) {
     const SDL_Rect panel = strip().panelRect();
     const SDL_Rect lit = strip().itemRect(0);
     std::vector<Uint8> pixels(1152 * 648 * 4);
-    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
-                                   1152 * 4), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), 1152 * 4), 0);
     auto at = [&](int x, int y) {
         const Uint8* p = &pixels[(std::size_t(y) * 1152 + std::size_t(x)) * 4];
         return Rgba{p[0], p[1], p[2], 255};

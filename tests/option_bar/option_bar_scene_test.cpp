@@ -50,11 +50,10 @@ protected:
         actions.about = [this] { about->showAbout(); };
         actions.open = [this] { ++opens; };
         actions.exit = [this] { ++exits; };
-        previousBoxes = kalo::platform::setMessageBoxHandler(
-            [this](const kalo::platform::MessageBoxRequest& request) {
-                boxes.push_back(request.text);
-                return AboutButton::closeButtonId;
-            });
+        previousBoxes = kalo::platform::setMessageBoxHandler([this](const kalo::platform::MessageBoxRequest& request) {
+            boxes.push_back(request.text);
+            return AboutButton::closeButtonId;
+        });
         if (const char* dir = std::getenv("KALO_SHOT_DIR")) shotDir = dir;
         frame();
     }
@@ -76,8 +75,7 @@ protected:
         if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
             event.button.windowID = SDL_GetWindowID(window);
         if (event.type == SDL_MOUSEMOTION) event.motion.windowID = SDL_GetWindowID(window);
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
-            event.key.windowID = SDL_GetWindowID(window);
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) event.key.windowID = SDL_GetWindowID(window);
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         SDL_Event pending;
         while (SDL_PollEvent(&pending)) {
@@ -120,7 +118,8 @@ protected:
                     if (m->expanded && row->slide->active) return true;
             return false;
         };
-        do frame(); while (dropping() && SDL_GetTicks() - start < 30000);
+        do frame();
+        while (dropping() && SDL_GetTicks() - start < 30000);
         frame();
     }
     void shot(const std::string& name) {
@@ -129,10 +128,8 @@ protected:
         frame();
     }
     void saveShot() {
-        SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormat(0, 1152, 648, 32, SDL_PIXELFORMAT_RGBA32);
-        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                 surface->pitch) == 0) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1152, 648, 32, SDL_PIXELFORMAT_RGBA32);
+        if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) == 0) {
             std::filesystem::create_directories(shotDir);
             IMG_SavePNG(surface, (std::filesystem::path(shotDir) / pendingShot).c_str());
         }
@@ -179,8 +176,7 @@ TEST_F(OptionBarScene, ListsPickRowsAndTheMenuStripReachesTheAboutBox) {
     EXPECT_EQ(windowsManager->filterIndex, 3);
     click(centre(list(0).rect));
     settle();
-    deliver(optionbar::mouseMotion(centre(list(0).options[5]->rect).x,
-                                   centre(list(0).options[5]->rect).y));
+    deliver(optionbar::mouseMotion(centre(list(0).options[5]->rect).x, centre(list(0).options[5]->rect).y));
     EXPECT_TRUE(list(0).options[5]->hovered);
     shot("03_filter_list_open.png");
     click({600, 400});  // closes, keeps the choice

@@ -57,8 +57,7 @@ void resetProcessRecords() {
     JobSnapshot fresh;
     fresh.input = L"/tmp/source.mp4";
     ASSERT_TRUE(windowsManager->update(fresh));
-    for (int kind = 0; kind < 3; ++kind)
-        userSetting->setOption(UserSetting::sectionName, kind, 0);
+    for (int kind = 0; kind < 3; ++kind) userSetting->setOption(UserSetting::sectionName, kind, 0);
 }
 
 glm::ivec2 centre(const SDL_Rect& rect) { return {rect.x + rect.w / 2, rect.y + rect.h / 2}; }

@@ -36,9 +36,7 @@ protected:
         engine.reset();
     }
 
-    void makeBar() {
-        bar = PopUpButton::create(canvas.renderer, {31, 31}, {1456, 808}, engine);
-    }
+    void makeBar() { bar = PopUpButton::create(canvas.renderer, {31, 31}, {1456, 808}, engine); }
     void openSource() {
         engine = optionbar::openedEngine(canvas.renderer);
         makeBar();
@@ -62,8 +60,7 @@ protected:
     bool noticeDrawn() {
         canvas.clear({255, 255, 255, 255});
         bar->render();
-        return canvas.pixel(bar->info->rect.x + 1, bar->info->rect.y + 1) ==
-               rgba(PopUpButton::infoBackground);
+        return canvas.pixel(bar->info->rect.x + 1, bar->info->rect.y + 1) == rgba(PopUpButton::infoBackground);
     }
 
     SoftwareCanvas canvas{1152, 648};
@@ -125,8 +122,7 @@ TEST_F(PopUpButtonTest, ShippedLayoutTablesAndHeaders) {
 TEST_F(PopUpButtonTest, WithoutASourceAPressShowsTheNoticeAndTravelsOn) {
     makeBar();
     userSetting->setOption(UserSetting::sectionName, 2, 7);
-    auto behind = std::make_shared<ButtonBase>(canvas.renderer, glm::ivec2{1152, 648},
-                                               glm::ivec2{0, 0});
+    auto behind = std::make_shared<ButtonBase>(canvas.renderer, glm::ivec2{1152, 648}, glm::ivec2{0, 0});
     const WidgetList widgets{bar, behind};
     const glm::ivec2 press = centre(menu(0).rect);
 
@@ -163,8 +159,7 @@ TEST_F(PopUpButtonTest, WithoutASourceAPressShowsTheNoticeAndTravelsOn) {
 
 TEST_F(PopUpButtonTest, OpenListsTakeEveryPressAndBlockTheHoverWalk) {
     openSource();
-    auto behind = std::make_shared<ButtonBase>(canvas.renderer, glm::ivec2{300, 300},
-                                               glm::ivec2{600, 200});
+    auto behind = std::make_shared<ButtonBase>(canvas.renderer, glm::ivec2{300, 300}, glm::ivec2{600, 200});
     const WidgetList widgets{bar, behind};
     const glm::ivec2 overBehind{700, 300};
     EXPECT_TRUE(pointerOverWidget(widgets, overBehind));

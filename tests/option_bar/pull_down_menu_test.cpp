@@ -68,8 +68,8 @@ TEST_F(PullDownMenuTest, SlicesCoverTheHeaderAndFollowMovesAndResizes) {
         glm::ivec2 size, position;
         int expectedWidth;
     } cases[] = {
-        {{154, 36}, {936, 36}, 154},  // the shipped output menu
-        {{63, 36}, {675, 36}, 63},    // the shipped 3D menu
+        {{154, 36}, {936, 36}, 154},                                                 // the shipped output menu
+        {{63, 36}, {675, 36}, 63},                                                   // the shipped 3D menu
         {{10, 36}, {100, 20}, leftSliceWidth + middleSliceWidth + rightSliceWidth},  // widened
     };
     for (const Case& c : cases) {
@@ -245,10 +245,8 @@ TEST_F(PullDownMenuTest, HeaderFadesUnderThePointerOnlyWhileClosed) {
     EXPECT_TRUE(row->hovered);
     canvas.clear({255, 255, 255, 255});
     menu->render();
-    EXPECT_EQ(canvas.pixel(row->rect.x + row->rect.w - 2, row->rect.y + 1),
-              rgba(menu->optionColors.hover));
-    EXPECT_EQ(canvas.pixel(menu->options[0]->rect.x + menu->options[0]->rect.w - 2,
-                           menu->options[0]->rect.y + 1),
+    EXPECT_EQ(canvas.pixel(row->rect.x + row->rect.w - 2, row->rect.y + 1), rgba(menu->optionColors.hover));
+    EXPECT_EQ(canvas.pixel(menu->options[0]->rect.x + menu->options[0]->rect.w - 2, menu->options[0]->rect.y + 1),
               rgba(menu->optionColors.selected));
 }
 

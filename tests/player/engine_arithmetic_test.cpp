@@ -17,10 +17,10 @@ extern "C" {
 
 namespace {
 
-using kalo::FrameCount;
-using kalo::FrameTiming;
 using kalo::buildSeekPoints;
 using kalo::countFrames;
+using kalo::FrameCount;
+using kalo::FrameTiming;
 using kalo::isPortrait;
 using kalo::normalizeRotation;
 using kalo::parseRotateTag;
@@ -68,7 +68,7 @@ TEST(VideoRect, FitsCentresAndTurnsThePictureAsItIsSeen) {
         SDL_Rect expected;
     } cases[] = {
         {1000, 500, 1.0f, 1920, 1080, square, 0, {56, 0, 888, 500}},
-        {880, 475, 1.0f, 1920, 1080, square, 0, {18, 0, 844, 475}},   // the preview window's area
+        {880, 475, 1.0f, 1920, 1080, square, 0, {18, 0, 844, 475}},  // the preview window's area
         {1000, 1000, 1.0f, 1920, 1080, square, 0, {0, 219, 1000, 562}},
         {1000, 500, 1.0f, 1920, 1080, square, 180, {56, 0, 888, 500}},
         // A quarter turn: the rectangle is 500 wide and 281 high before turning, so the
@@ -85,8 +85,8 @@ TEST(VideoRect, FitsCentresAndTurnsThePictureAsItIsSeen) {
         {1000, 500, 1.0f, 720, 576, {16, 15}, 90, {250, 63, 500, 375}},    // 4:3, standing
     };
     for (const Case& c : cases) {
-        const SDL_Rect r = computeVideoRect(c.areaW, c.areaH, c.scale,
-                                            displaySize(c.picW, c.picH, c.sampleAspect), c.rotation);
+        const SDL_Rect r =
+            computeVideoRect(c.areaW, c.areaH, c.scale, displaySize(c.picW, c.picH, c.sampleAspect), c.rotation);
         const std::string what = std::to_string(c.picW) + "x" + std::to_string(c.picH) + " samples " +
                                  std::to_string(c.sampleAspect.num) + ":" + std::to_string(c.sampleAspect.den) +
                                  " in " + std::to_string(c.areaW) + "x" + std::to_string(c.areaH) + " turned " +
@@ -113,9 +113,8 @@ TEST(Rotation, TagTextAndDisplayMatrix) {
         bool readable;
         int value;
     } tags[] = {
-        {"90", true, 90},   {"270abc", true, 270}, {"  180", true, 180}, {"+90", true, 90},
-        {"-90", true, -90}, {"abc", false, 0},     {"", false, 0},
-        {"99999999999", false, 0},  // does not fit 32 bits
+        {"90", true, 90},  {"270abc", true, 270}, {"  180", true, 180},      {"+90", true, 90}, {"-90", true, -90},
+        {"abc", false, 0}, {"", false, 0},        {"99999999999", false, 0},  // does not fit 32 bits
     };
     for (const TagCase& c : tags) {
         const std::optional<int> value = parseRotateTag(c.text);
@@ -168,18 +167,41 @@ TEST(FrameArithmetic, CountsAndSeekGridsOfRealTimeBases) {
         std::int64_t totalFrames;
         std::set<std::int64_t> points;
     } cases[] = {
-        {"mp4 250 frames", {1, 12800}, {25, 1}, 250, 128000, 10000000, 250,
+        {"mp4 250 frames",
+         {1, 12800},
+         {25, 1},
+         250,
+         128000,
+         10000000,
+         250,
          pointsOf({0, 30, 60, 90, 120, 150, 180, 210, 240}, 512)},
         // tb.den * fr.den = 66 667 000 000 does not fit 32 bits.
-        {"microsecond time base", {1, 1000000}, {1000000, 66667}, 100, 6666700, 6667000, 100,
+        {"microsecond time base",
+         {1, 1000000},
+         {1000000, 66667},
+         100,
+         6666700,
+         6667000,
+         100,
          pointsOf({0, 30, 60, 90}, 66667)},
-        {"mkv without frame count", {1, 1000}, {25, 1}, 0, -1, 10000000, 250,
+        {"mkv without frame count",
+         {1, 1000},
+         {25, 1},
+         0,
+         -1,
+         10000000,
+         250,
          pointsOf({0, 30, 60, 90, 120, 150, 180, 210, 240}, 40)},
         // The container duration is converted with the frame rate, not read as ticks.
-        {"ts without frame count", {1, 90000}, {25, 1}, 0, -1, 10000000, 250,
+        {"ts without frame count",
+         {1, 90000},
+         {25, 1},
+         0,
+         -1,
+         10000000,
+         250,
          pointsOf({0, 30, 60, 90, 120, 150, 180, 210, 240}, 3600)},
-        {"avi at 30000/1001", {1001, 30000}, {30000, 1001}, 100, 100, 3336667, 100,
-         pointsOf({0, 30, 60, 90}, 1)},
+        {"avi at 30000/1001", {1001, 30000}, {30000, 1001}, 100, 100, 3336667, 100, pointsOf({0, 30, 60, 90}, 1)},
         {"under a millisecond", {1, 1000}, {25, 1}, 0, -1, 999, 0, {}},
         {"unknown duration", {1, 1000}, {25, 1}, 0, -1, INT64_MIN, 0, {}},
         {"zero frame rate", {1, 1000}, {0, 1}, 120, 4800, 4800000, 120, {}},
@@ -188,8 +210,7 @@ TEST(FrameArithmetic, CountsAndSeekGridsOfRealTimeBases) {
     };
     for (const Case& c : cases) {
         const FrameTiming timing = FrameTiming::of(c.timeBase, c.frameRate, {0, 1});
-        const FrameCount count =
-            countFrames(timing, c.streamFrames, c.streamDuration, c.containerMicroseconds);
+        const FrameCount count = countFrames(timing, c.streamFrames, c.streamDuration, c.containerMicroseconds);
         EXPECT_EQ(count.totalFrames, c.totalFrames) << c.what;
         EXPECT_EQ(buildSeekPoints(timing, count.gridFrames), c.points) << c.what;
     }

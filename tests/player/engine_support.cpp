@@ -58,12 +58,10 @@ auto withPicture(FFmpegHelper& engine, bool filtered, Read read) {
 }
 
 double planeMean(const AVFrame* picture, int plane) {
-    const AVPixFmtDescriptor* layout =
-        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
     const bool chroma = plane > 0;
     const int width = chroma ? AV_CEIL_RSHIFT(picture->width, layout->log2_chroma_w) : picture->width;
-    const int height =
-        chroma ? AV_CEIL_RSHIFT(picture->height, layout->log2_chroma_h) : picture->height;
+    const int height = chroma ? AV_CEIL_RSHIFT(picture->height, layout->log2_chroma_h) : picture->height;
     double sum = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = picture->data[plane] + y * picture->linesize[plane];
@@ -75,9 +73,8 @@ double planeMean(const AVFrame* picture, int plane) {
 }  // namespace
 
 double meanOfPlane(FFmpegHelper& engine, int plane, bool filtered) {
-    return withPicture(engine, filtered, [plane](const AVFrame* picture) {
-        return picture ? planeMean(picture, plane) : -1.0;
-    });
+    return withPicture(engine, filtered,
+                       [plane](const AVFrame* picture) { return picture ? planeMean(picture, plane) : -1.0; });
 }
 
 std::vector<std::uint8_t> lumaOf(FFmpegHelper& engine, bool filtered) {
@@ -93,16 +90,14 @@ std::vector<std::uint8_t> lumaOf(FFmpegHelper& engine, bool filtered) {
 }
 
 int pictureFormat(FFmpegHelper& engine, bool filtered) {
-    return withPicture(engine, filtered,
-                       [](const AVFrame* picture) { return picture ? picture->format : -1; });
+    return withPicture(engine, filtered, [](const AVFrame* picture) { return picture ? picture->format : -1; });
 }
 
 int currentFrameNumber(FFmpegHelper& engine) {
     const double luma = meanOfPlane(engine, 0);
     const double blue = meanOfPlane(engine, 1);
     if (luma < 0) return -1;
-    return kalo::test::frameNumberOf(static_cast<int>(std::lround(luma)),
-                                   static_cast<int>(std::lround(blue)));
+    return kalo::test::frameNumberOf(static_cast<int>(std::lround(luma)), static_cast<int>(std::lround(blue)));
 }
 
 }  // namespace enginetest

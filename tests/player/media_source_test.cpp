@@ -76,10 +76,8 @@ TEST(OpenSource, RotationFromTagOrDisplayMatrixAndPortrait) {
         int rotation;
         bool portrait;
     } cases[] = {
-        {"phone90.mp4", 90, true},     // display matrix only, as phones write it
-        {"phone270.mp4", 270, true},
-        {"count250.mp4", 0, false},
-        {"tag90.mkv", 90, true},       // the tag
+        {"phone90.mp4", 90, true},  // display matrix only, as phones write it
+        {"phone270.mp4", 270, true},  {"count250.mp4", 0, false}, {"tag90.mkv", 90, true},  // the tag
         {"tag270abc.mkv", 270, true},  // read like stoi: trailing characters ignored
     };
     FFmpegHelper engine;
@@ -96,11 +94,10 @@ TEST(OpenSource, FrameCountsAndSeekGridsOfContainers) {
         std::int64_t totalFrames;
         std::size_t points;
     } cases[] = {
-        {"count250.mp4", 250, 9},
-        {"count250.mkv", 250, 9},  // from the container duration, time base 1/1000
-        {"count250.ts", 250, 9},   // from the container duration, time base 1/90000
-        {"odd.avi", 100, 4},       // 30000/1001 fps
-        {"micro.mp4", 100, 4},     // time base 1/1000000, 1000000/66667 fps
+        {"count250.mp4", 250, 9}, {"count250.mkv", 250, 9},  // from the container duration, time base 1/1000
+        {"count250.ts", 250, 9},                             // from the container duration, time base 1/90000
+        {"odd.avi", 100, 4},                                 // 30000/1001 fps
+        {"micro.mp4", 100, 4},                               // time base 1/1000000, 1000000/66667 fps
     };
     FFmpegHelper engine;
     for (const Case& c : cases) {
@@ -132,8 +129,7 @@ TEST(OpenSource, DisplayStringsAndAwkwardPaths) {
 
     // Spaces, quotes, brackets and Chinese characters in folder and file names; an
     // upper-case extension.
-    const fs::path folder =
-        kalo::pathFromUtf8(kalo::test::clipFolder().string() + "/odd name 'q\" [x] 视频");
+    const fs::path folder = kalo::pathFromUtf8(kalo::test::clipFolder().string() + "/odd name 'q\" [x] 视频");
     fs::create_directories(folder);
     const fs::path awkward = folder / kalo::pathFromUtf8("片段 one's.MKV");
     fs::copy_file(clip("count250.mkv"), awkward, fs::copy_options::overwrite_existing);

@@ -21,8 +21,8 @@ namespace {
 using kalo::test::clip;
 
 std::string describe(const SDL_Rect& r) {
-    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) +
-           ", " + std::to_string(r.h) + "}";
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
 }
 
 TEST(ThumbnailRect, FillsTheButtonHeightAndStandsTurnedPicturesUp) {
@@ -43,15 +43,14 @@ TEST(ThumbnailRect, FillsTheButtonHeightAndStandsTurnedPicturesUp) {
         {0, 0, square, 0, {50, 95, 0, 0}},  // no picture size: nothing to draw
         // At the shape seen: 720x576 PAL samples show 4:3, like 640x480.
         {720, 576, {16, 15}, 0, {93, 95, 513, 385}},
-        {720, 576, {0, 1}, 0, {109, 95, 481, 385}},  // unknown samples: square
+        {720, 576, {0, 1}, 0, {109, 95, 481, 385}},       // unknown samples: square
         {1920, 1080, {135, 176}, 0, {87, 95, 525, 385}},  // 15:11, narrower than 16:9
-        {720, 576, {16, 15}, 90, {158, 143, 384, 288}},  // 4:3, standing
+        {720, 576, {16, 15}, 90, {158, 143, 384, 288}},   // 4:3, standing
     };
     for (const Case& c : cases) {
         const SDL_Rect r = thumbnailRect(button, displaySize(c.width, c.height, c.sampleAspect), c.rotation);
-        EXPECT_EQ(describe(r), describe(c.expected)) << c.width << "x" << c.height << " samples "
-                                                     << c.sampleAspect.num << ":" << c.sampleAspect.den
-                                                     << " turned " << c.rotation;
+        EXPECT_EQ(describe(r), describe(c.expected)) << c.width << "x" << c.height << " samples " << c.sampleAspect.num
+                                                     << ":" << c.sampleAspect.den << " turned " << c.rotation;
     }
 }
 
@@ -68,13 +67,13 @@ protected:
     }
 
     std::shared_ptr<PreviewButton> makeButton() {
-        auto button = std::shared_ptr<PreviewButton>(new PreviewButton(
-            canvas.renderer, {600, 385}, {50, 95}, engine, "./image/player_button.png",
-            [this](std::string scene, glm::ivec2 size) {
-                openedScene = std::move(scene);
-                openedSize = size;
-                ++opens;
-            }));
+        auto button = std::shared_ptr<PreviewButton>(new PreviewButton(canvas.renderer, {600, 385}, {50, 95}, engine,
+                                                                       "./image/player_button.png",
+                                                                       [this](std::string scene, glm::ivec2 size) {
+                                                                           openedScene = std::move(scene);
+                                                                           openedSize = size;
+                                                                           ++opens;
+                                                                       }));
         return button;
     }
 
@@ -141,10 +140,9 @@ TEST_F(Controls, NonSquareSamplesAreShownAtTheShapeSeen) {
     // PAL's 720x576 with samples of 16:15, seen at 4:3.
     kalo::test::ScratchFolder work;
     const std::string source = (work / "pal.mp4").string();
-    ASSERT_TRUE(kalo::test::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=0.2,setsar=16/15", "-c:v", "libx264",
-         "-preset", "ultrafast", "-pix_fmt", "yuv420p", source},
-        work.path()));
+    ASSERT_TRUE(kalo::test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=0.2,setsar=16/15",
+                                       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", source},
+                                      work.path()));
     engine->thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
     ASSERT_EQ(engine->open(source, canvas.renderer), 0);
     EXPECT_EQ(av_cmp_q(engine->sampleAspect, AVRational{16, 15}), 0);
@@ -169,8 +167,7 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
     std::atomic<bool> hold{false};
     FFmpegHelper* raw = engine.get();
     engine->beforePicturePublished = [&hold, raw] {
-        enginetest::waitUntil([&] { return !hold || raw->decoderState == ThreadState::StopRequested; },
-                              20000);
+        enginetest::waitUntil([&] { return !hold || raw->decoderState == ThreadState::StopRequested; }, 20000);
     };
     engine->thumbnailWaitMs = 20000;  // the bound plays no part here
     ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
@@ -221,8 +218,7 @@ TEST_F(Controls, ThumbnailOfASourceWithoutPicturesGivesUpWithinItsBound) {
     std::atomic<bool> release{false};
     FFmpegHelper* raw = engine.get();
     engine->beforePicturePublished = [&release, raw] {
-        enginetest::waitUntil(
-            [&] { return release || raw->decoderState == ThreadState::StopRequested; }, 20000);
+        enginetest::waitUntil([&] { return release || raw->decoderState == ThreadState::StopRequested; }, 20000);
     };
     engine->thumbnailWaitMs = 300;
     ASSERT_EQ(engine->open(clip("count250.mp4").string(), canvas.renderer), 0);
@@ -232,8 +228,7 @@ TEST_F(Controls, ThumbnailOfASourceWithoutPicturesGivesUpWithinItsBound) {
     const std::string printed = testing::internal::GetCapturedStdout();
     release = true;
     EXPECT_EQ(button->thumbImage, nullptr);
-    EXPECT_NE(printed.find("No picture for the thumbnail within 300 ms\n"), std::string::npos)
-        << printed;
+    EXPECT_NE(printed.find("No picture for the thumbnail within 300 ms\n"), std::string::npos) << printed;
     EXPECT_TRUE(engine->paused);
     canvas.clear();
     button->render();

@@ -18,10 +18,10 @@
 
 namespace {
 
-using kalo::test::clip;
-using kalo::test::SoftwareCanvas;
 using enginetest::renderUntil;
 using enginetest::waitUntil;
+using kalo::test::clip;
+using kalo::test::SoftwareCanvas;
 
 class Playback : public testing::Test {
 protected:
@@ -40,8 +40,7 @@ protected:
 TEST_F(Playback, EveryPictureIsShownThenTheEndedCallbackRuns) {
     // Frame counts from the stream or the container, odd rates and time bases, video that is
     // not the first stream.
-    for (const char* name :
-         {"count250.mp4", "count250.mkv", "count250.ts", "odd.avi", "micro.mp4", "audiofirst.mkv"}) {
+    for (const char* name : {"count250.mp4", "count250.mkv", "count250.ts", "odd.avi", "micro.mp4", "audiofirst.mkv"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name, false));
         int endedCalls = 0;
@@ -173,8 +172,7 @@ TEST_F(Playback, ReleaseAndSeekStopTheThreadsPromptly) {
     // What release() and a seek promise: the threads end within about 100 ms, out of a pacing
     // sleep of a second too; with the decoders reopened, 600 ms. A sleep that ignores the stop
     // overruns it, so the bound stays, stretched for slow builds.
-    const auto promptMs =
-        static_cast<Uint32>(kalo::test::scaledLimit(std::chrono::milliseconds(600)).count());
+    const auto promptMs = static_cast<Uint32>(kalo::test::scaledLimit(std::chrono::milliseconds(600)).count());
     Uint32 start = SDL_GetTicks();
     engine.seek(0.5f);
     engine.syncPosition();
@@ -219,8 +217,8 @@ TEST_F(Playback, TurnedClipsAreDrawnUpright) {
         // The thumbnail holds the stored picture too and is drawn turned the same way.
         ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
         canvas.clear();
-        SDL_RenderCopyEx(canvas.renderer, engine.thumbnailTexture, nullptr, &engine.destRect,
-                         engine.rotation, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(canvas.renderer, engine.thumbnailTexture, nullptr, &engine.destRect, engine.rotation, nullptr,
+                         SDL_FLIP_NONE);
         EXPECT_GT(canvas.pixel(100, 30).r, 180);
         EXPECT_GT(canvas.pixel(100, 170).b, 180);
     }
@@ -228,8 +226,7 @@ TEST_F(Playback, TurnedClipsAreDrawnUpright) {
 
 // The colour the software renderer draws for one flat YUV picture.
 kalo::test::Rgba drawnColorOf(SoftwareCanvas& canvas, std::uint8_t y, std::uint8_t u, std::uint8_t v) {
-    SDL_Texture* flat = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12,
-                                          SDL_TEXTUREACCESS_STATIC, 64, 64);
+    SDL_Texture* flat = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC, 64, 64);
     std::vector<std::uint8_t> luma(64 * 64, y), blue(32 * 32, u), red(32 * 32, v);
     SDL_UpdateYUVTexture(flat, nullptr, luma.data(), 64, blue.data(), 32, red.data(), 32);
     canvas.clear();
@@ -275,8 +272,7 @@ std::vector<kalo::test::Rgba> drawnPixels(SoftwareCanvas& canvas, SDL_Texture* t
 
 // A 160x120 planar YUV 4:2:0 picture drawn the same way.
 std::vector<kalo::test::Rgba> drawnPixels(SoftwareCanvas& canvas, const std::uint8_t* picture) {
-    SDL_Texture* texture = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12,
-                                             SDL_TEXTUREACCESS_STATIC, 160, 120);
+    SDL_Texture* texture = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC, 160, 120);
     const std::uint8_t* blue = picture + 160 * 120;
     SDL_UpdateYUVTexture(texture, nullptr, picture, 160, blue, 80, blue + 80 * 60, 80);
     std::vector<kalo::test::Rgba> pixels = drawnPixels(canvas, texture);
@@ -297,14 +293,13 @@ TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
     kalo::test::ScratchFolder work;
     const std::string source = (work / "fade-in.mp4").string();
     ASSERT_TRUE(kalo::test::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10,fade=t=in:st=1.6:d=0.04",
-         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1000",
-         "-sc_threshold", "0", source},
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10,fade=t=in:st=1.6:d=0.04", "-c:v", "libx264",
+         "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1000", "-sc_threshold", "0", source},
         work.path()));
     // ffmpeg's own pictures 49 and 50 (a fifth of 250 frames).
     const std::string reference = (work / "reference.yuv").string();
-    ASSERT_TRUE(kalo::test::runFfmpeg({"-i", source, "-vf", "select=eq(n\\,49)+eq(n\\,50)", "-fps_mode",
-                                       "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", reference},
+    ASSERT_TRUE(kalo::test::runFfmpeg({"-i", source, "-vf", "select=eq(n\\,49)+eq(n\\,50)", "-fps_mode", "passthrough",
+                                       "-f", "rawvideo", "-pix_fmt", "yuv420p", reference},
                                       work.path()));
     const std::string pictures = kalo::test::readFile(reference);
     const std::size_t pictureBytes = 160 * 120 * 3 / 2;
@@ -365,15 +360,13 @@ TEST(PlaybackInWindow, TurnedClipIsUprightOnAWindowRenderer) {
         SDL_RenderClear(renderer);
         queue.renderAll();
         std::vector<Uint32> pixels(200 * 200);
-        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA8888, pixels.data(),
-                                       200 * 4),
-                  0);
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA8888, pixels.data(), 200 * 4), 0);
         auto channel = [&](int x, int y, int shift) { return (pixels[y * 200 + x] >> shift) & 0xff; };
-        EXPECT_GT(channel(100, 30, 24), 180u);   // red above
+        EXPECT_GT(channel(100, 30, 24), 180u);  // red above
         EXPECT_LT(channel(100, 30, 8), 80u);
-        EXPECT_GT(channel(100, 170, 8), 180u);   // blue below
+        EXPECT_GT(channel(100, 170, 8), 180u);  // blue below
         EXPECT_LT(channel(100, 170, 24), 80u);
-        EXPECT_EQ(channel(20, 100, 24), 64u);    // background beside the standing picture
+        EXPECT_EQ(channel(20, 100, 24), 64u);  // background beside the standing picture
         SDL_RenderPresent(renderer);
         engine.release();  // the texture goes before its renderer
     }

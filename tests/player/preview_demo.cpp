@@ -21,10 +21,11 @@ namespace {
 
 class DemoScene : public ISceneObject {
 public:
-    DemoScene(SDL_Window* window, std::shared_ptr<FFmpegHelper> engine, std::string previewName,
-              Uint32 seconds)
-        : ISceneObject(window, "demo"), engine(std::move(engine)),
-          previewName(std::move(previewName)), seconds(seconds) {}
+    DemoScene(SDL_Window* window, std::shared_ptr<FFmpegHelper> engine, std::string previewName, Uint32 seconds)
+        : ISceneObject(window, "demo"),
+          engine(std::move(engine)),
+          previewName(std::move(previewName)),
+          seconds(seconds) {}
 
     void init() override {
         started = lastReport = SDL_GetTicks();
@@ -34,19 +35,26 @@ public:
         if (event.type == SDL_QUIT) manager->quitRequested = true;
         if (event.type != SDL_KEYDOWN) return;
         switch (event.key.keysym.sym) {
-            case SDLK_f:
-                look = look % 10 + 1;
-                engine->setFilter(static_cast<std::uint8_t>(look));
-                std::printf("look %d\n", look);
-                break;
-            case SDLK_n:
-                engine->setFilter(0);
-                std::printf("look none\n");
-                break;
-            case SDLK_o: manager->openWindow(previewName, {880, 540}); break;
-            case SDLK_SPACE: engine->togglePause(); break;
-            case SDLK_q: manager->quitRequested = true; break;
-            default: break;
+        case SDLK_f:
+            look = look % 10 + 1;
+            engine->setFilter(static_cast<std::uint8_t>(look));
+            std::printf("look %d\n", look);
+            break;
+        case SDLK_n:
+            engine->setFilter(0);
+            std::printf("look none\n");
+            break;
+        case SDLK_o:
+            manager->openWindow(previewName, {880, 540});
+            break;
+        case SDLK_SPACE:
+            engine->togglePause();
+            break;
+        case SDLK_q:
+            manager->quitRequested = true;
+            break;
+        default:
+            break;
         }
         std::fflush(stdout);
     }
@@ -61,9 +69,8 @@ public:
             lastPosition = position;
         }
         if (now - lastReport >= 1000) {
-            std::printf("position %lld, %d pictures/s, paused %d, ended %d\n",
-                        static_cast<long long>(position), pictures, engine->paused.load() ? 1 : 0,
-                        engine->ended.load() ? 1 : 0);
+            std::printf("position %lld, %d pictures/s, paused %d, ended %d\n", static_cast<long long>(position),
+                        pictures, engine->paused.load() ? 1 : 0, engine->ended.load() ? 1 : 0);
             std::fflush(stdout);
             pictures = 0;
             lastReport = now;

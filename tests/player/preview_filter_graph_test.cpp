@@ -25,9 +25,9 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
+using enginetest::waitUntil;
 using kalo::test::clip;
 using kalo::test::SoftwareCanvas;
-using enginetest::waitUntil;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
@@ -197,8 +197,8 @@ TEST_F(FilterGraph, SharpeningAppliesWhilePlaying) {
 
 TEST_F(FilterGraph, ProgramFoldersWithAwkwardNamesStillBuild) {
     // Spaces, quotes, brackets, separators of the filter-graph syntax and Chinese.
-    for (const char* folder : {"with space", "it's \"quoted\"", "[brackets],comma;semi",
-                               "colon:equals=", "滤镜 文件夹"}) {
+    for (const char* folder :
+         {"with space", "it's \"quoted\"", "[brackets],comma;semi", "colon:equals=", "滤镜 文件夹"}) {
         SCOPED_TRACE(folder);
         engine.programPath = programIn(folder, {"Clarendon.cube"});
         openPaused("white.mp4");
@@ -237,15 +237,14 @@ TEST(SourceConditioning, HdrSourceShowsItsSdrColoursAndAnOrdinaryOneBuildsNoGrap
     const std::string reference = (work / "reference.mp4").string();
     const std::string hdr = (work / "hdr10.mp4").string();
     ASSERT_TRUE(kalo::test::runFfmpeg(
-        {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25,colorlevels=romax=0.8:gomax=0.8:bomax=0.8",
-         "-frames:v", "5", "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace",
-         "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-c:v", "libx264", "-qp", "0", reference},
+        {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25,colorlevels=romax=0.8:gomax=0.8:bomax=0.8", "-frames:v",
+         "5", "-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace", "bt709",
+         "-color_primaries", "bt709", "-color_trc", "bt709", "-c:v", "libx264", "-qp", "0", reference},
         work.path()));
     ASSERT_TRUE(kalo::test::runFfmpeg(
         {"-i", reference, "-vf",
-         "zscale=min=709:pin=709:tin=709:rin=tv:t=smpte2084:p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le",
-         "-c:v", "libx265", "-x265-params", "log-level=error:colorprim=bt2020:colormatrix=bt2020nc:transfer=smpte2084",
-         hdr},
+         "zscale=min=709:pin=709:tin=709:rin=tv:t=smpte2084:p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le", "-c:v",
+         "libx265", "-x265-params", "log-level=error:colorprim=bt2020:colormatrix=bt2020nc:transfer=smpte2084", hdr},
         work.path()));
     SoftwareCanvas canvas{200, 200};
 
@@ -279,8 +278,8 @@ TEST(SourceConditioning, InterlacedSourceShowsItsOwnPictureWhenPausedAndAfterASe
     const std::string fields = (work / "fields.mp4").string();
     // Flat pictures whose luma says their number (16 + 2n), coded as top-field-first fields.
     ASSERT_TRUE(kalo::test::runFfmpeg(
-        {"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128", "-frames:v",
-         "100", "-c:v", "libx264", "-flags", "+ildct", "-field_order", "tt", "-g", "30", "-qp", "0", fields},
+        {"-f", "lavfi", "-i", "nullsrc=s=64x64:r=25,format=yuv420p,geq=lum='16+2*N':cb=128:cr=128", "-frames:v", "100",
+         "-c:v", "libx264", "-flags", "+ildct", "-field_order", "tt", "-g", "30", "-qp", "0", fields},
         work.path()));
     SoftwareCanvas canvas{64, 64};
     FFmpegHelper engine;

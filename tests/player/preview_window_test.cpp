@@ -16,22 +16,20 @@
 
 namespace {
 
-using kalo::test::clip;
 using enginetest::currentFrameNumber;
+using kalo::test::clip;
 
-bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 std::string describe(const SDL_Rect& r) {
-    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) +
-           ", " + std::to_string(r.h) + "}";
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
 }
 
-#define EXPECT_RECT(actual, ...)                                                  \
-    do {                                                                          \
-        const SDL_Rect expected{__VA_ARGS__};                                     \
-        EXPECT_TRUE(sameRect(actual, expected))                                   \
+#define EXPECT_RECT(actual, ...)                                                             \
+    do {                                                                                     \
+        const SDL_Rect expected{__VA_ARGS__};                                                \
+        EXPECT_TRUE(sameRect(actual, expected))                                              \
             << #actual << " is " << describe(actual) << ", expected " << describe(expected); \
     } while (0)
 
@@ -145,8 +143,7 @@ TEST_F(PreviewWindow, FirstEventAndResizeLayTheWindowOut) {
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     player->render();
     std::vector<Uint32> pixels(880 * 540);
-    ASSERT_EQ(SDL_RenderReadPixels(player->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                   pixels.data(), 880 * 4), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(player->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 880 * 4), 0);
     // Left of the picture the background, on it the picture, under it the dark groove.
     EXPECT_EQ(pixels[200 * 880 + 5] & 0xffffff, 0x404040u);
     EXPECT_NE(pixels[200 * 880 + 440] & 0xffffff, 0x404040u);

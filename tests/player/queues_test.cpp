@@ -91,15 +91,12 @@ TEST_F(PacketQueueTest, FullQueueDropsThePacketWhileASeekIsRequested) {
 }
 
 TEST_F(PacketQueueTest, EmptyQueueWaitsBoundedWhileReadingThenDrainsAtEnd) {
-    const Uint32 waited = millisecondsOf(
-        [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Retry); });
+    const Uint32 waited = millisecondsOf([&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Retry); });
     EXPECT_GE(waited, 90u);
     EXPECT_LT(waited, boundedWaitMs());
 
     queue.setEndOfFile();
-    EXPECT_LT(millisecondsOf(
-                  [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }),
-              atOnceMs());
+    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }), atOnceMs());
     EXPECT_EQ(out->data, nullptr);
     EXPECT_EQ(out->size, 0);
 
@@ -111,9 +108,7 @@ TEST_F(PacketQueueTest, EmptyQueueWaitsBoundedWhileReadingThenDrainsAtEnd) {
 
 TEST_F(PacketQueueTest, StoppedReaderMakesAnEmptyPopReturnAtOnce) {
     flags.readerState = ThreadState::StopRequested;
-    EXPECT_LT(millisecondsOf(
-                  [&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }),
-              atOnceMs());
+    EXPECT_LT(millisecondsOf([&] { EXPECT_EQ(queue.pop(flags, out), PacketQueue::PopResult::Empty); }), atOnceMs());
     EXPECT_FALSE(queue.endOfFile());
 }
 
@@ -144,8 +139,7 @@ TEST(RenderQueue, SyncsThenDrawsEachEntryInOrder) {
     auto recordingEntry = [&calls](const std::string& name, SDL_Texture* texture) {
         return RenderData::create(
             [&calls, name](SDL_Renderer** renderer, SDL_Rect* rect, SDL_Texture* drawn) {
-                calls.push_back(name + " draw " + std::to_string(rect->w) + " " +
-                                (drawn ? "new" : "none"));
+                calls.push_back(name + " draw " + std::to_string(rect->w) + " " + (drawn ? "new" : "none"));
                 EXPECT_EQ(*renderer, reinterpret_cast<SDL_Renderer*>(0x1234));
             },
             SDL_Rect{0, 0, name == "first" ? 10 : 20, 5}, texture);

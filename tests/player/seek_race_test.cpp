@@ -11,9 +11,9 @@
 
 namespace {
 
+using enginetest::currentFrameNumber;
 using kalo::test::clip;
 using kalo::test::SoftwareCanvas;
-using enginetest::currentFrameNumber;
 
 class SeekRace : public testing::TestWithParam<bool> {
 protected:
@@ -40,8 +40,8 @@ TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
         float fraction;
         int requested, point;
     };
-    const Target targets[] = {{0.5f, 500, 480}, {0.1f, 100, 90}, {0.75f, 750, 750},
-                              {0.33f, 330, 330}, {0.02f, 20, 0}, {0.9f, 900, 900}};
+    const Target targets[] = {{0.5f, 500, 480},  {0.1f, 100, 90}, {0.75f, 750, 750},
+                              {0.33f, 330, 330}, {0.02f, 20, 0},  {0.9f, 900, 900}};
     for (const Target& t : targets) {
         SCOPED_TRACE(t.requested);
         engine.seek(t.fraction);
@@ -98,7 +98,7 @@ TEST(SeekRaceThumbnail, CapturesItsFrameNeverALaterOne) {
     SoftwareCanvas canvas{64, 64};
     FFmpegHelper engine;
     engine.beforePicturePublished = [] { SDL_Delay(5); };
-    engine.pacing = false;  // a playing decoder would race past the seek point at once
+    engine.pacing = false;                              // a playing decoder would race past the seek point at once
     engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
     ASSERT_EQ(engine.open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
     for (int round = 0; round < 3; ++round) {
@@ -109,8 +109,8 @@ TEST(SeekRaceThumbnail, CapturesItsFrameNeverALaterOne) {
         const kalo::test::Rgba thumb = canvas.pixel(32, 32);
         // Luma 200 against 201 differs by about one step in green.
         std::vector<std::uint8_t> luma(64 * 64, 200), blue(32 * 32, 16), red(32 * 32, 128);
-        SDL_Texture* reference = SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12,
-                                                   SDL_TEXTUREACCESS_STATIC, 64, 64);
+        SDL_Texture* reference =
+            SDL_CreateTexture(canvas.renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC, 64, 64);
         SDL_UpdateYUVTexture(reference, nullptr, luma.data(), 64, blue.data(), 32, red.data(), 32);
         canvas.clear();
         SDL_RenderCopy(canvas.renderer, reference, nullptr, nullptr);
@@ -125,8 +125,6 @@ TEST(SeekRaceThumbnail, CapturesItsFrameNeverALaterOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PausedOrPlaying, SeekRace, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Paused" : "Playing";
-                         });
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Paused" : "Playing"; });
 
 }  // namespace

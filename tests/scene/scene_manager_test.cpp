@@ -190,8 +190,8 @@ TEST_F(SceneManagerTest, ChildWindowIsCreatedOnceShownAgainAndTornDownOnce) {
     };
     manager->run();
 
-    EXPECT_EQ(child->inits, 1);   // set up once, when its window was created
-    EXPECT_EQ(child->quits, 2);   // before that set-up, and at teardown
+    EXPECT_EQ(child->inits, 1);  // set up once, when its window was created
+    EXPECT_EQ(child->quits, 2);  // before that set-up, and at teardown
     EXPECT_EQ(main->quits, 1);
     EXPECT_TRUE(manager->childWindows.empty());
 }

@@ -17,13 +17,10 @@ TEST(ProgressDisplay, FractionKnobAndFinished) {
         bool finished;
         int percent;
     } cases[] = {
-        {-1, 999, 0.0f, 100, false, 0},
-        {0, 999, 0.0f, 100, false, 0},
-        {500, 999, 0.5f, 500, false, 50},
-        {950, 999, 0.95f, 860, false, 95},   // exactly 0.95 is not finished
-        {951, 999, 0.951f, 860, true, 95},
-        {1000, 999, 1.0f, 900, true, 100},
-        {5, 0, 5.0f, 900, true, 100},         // no known length: kept on the bar
+        {-1, 999, 0.0f, 100, false, 0},         {0, 999, 0.0f, 100, false, 0},
+        {500, 999, 0.5f, 500, false, 50},       {950, 999, 0.95f, 860, false, 95},  // exactly 0.95 is not finished
+        {951, 999, 0.951f, 860, true, 95},      {1000, 999, 1.0f, 900, true, 100},
+        {5, 0, 5.0f, 900, true, 100},  // no known length: kept on the bar
         {200000, 199999, 1.0f, 900, true, 100},
     };
     for (const Case& c : cases) {
@@ -38,8 +35,7 @@ TEST(ProgressDisplay, FractionKnobAndFinished) {
 
 TEST(ProgressDisplay, JobBoundariesResetAndDecideTheCompletionState) {
     FinalProgressBar bar(nullptr, SDL_Rect{100, 600, 800, 20});
-    bar.text = TextBase::create(nullptr, nullptr, SDL_Color{0, 0, 0, 255}, "42% 剩余3 分钟.",
-                                {1048, 600});
+    bar.text = TextBase::create(nullptr, nullptr, SDL_Color{0, 0, 0, 255}, "42% 剩余3 分钟.", {1048, 600});
     ProgressMonitor monitor;
     // The end of an earlier job left its state behind.
     monitor.timeLeft.observe(900, 1000);

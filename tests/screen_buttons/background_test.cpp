@@ -8,8 +8,8 @@
 
 TEST(MainBackground, The1080PictureIsForWindowsWiderThan1280) {
     SoftwareCanvas canvas(1300, 700);
-    mainBackground background(canvas.renderer, {1152, 648}, {0, 0},
-                              otherText("MAIN_BACKGROUND720"), otherText("MAIN_BACKGROUND1080"));
+    mainBackground background(canvas.renderer, {1152, 648}, {0, 0}, otherText("MAIN_BACKGROUND720"),
+                              otherText("MAIN_BACKGROUND1080"));
     ASSERT_NE(background.image720, nullptr);
     EXPECT_EQ(background.image1080, nullptr) << "the 1080 picture is made only when needed";
     EXPECT_EQ(background.current, background.image720);
@@ -28,9 +28,9 @@ TEST(MainBackground, The1080PictureIsForWindowsWiderThan1280) {
 
 TEST(MainBackground, CoversTheWindowAndNeverTakesAPress) {
     SoftwareCanvas canvas(1152, 648);
-    auto background = std::make_shared<mainBackground>(
-        canvas.renderer, glm::ivec2{1152, 648}, glm::ivec2{0, 0},
-        otherText("MAIN_BACKGROUND720"), otherText("MAIN_BACKGROUND1080"));
+    auto background =
+        std::make_shared<mainBackground>(canvas.renderer, glm::ivec2{1152, 648}, glm::ivec2{0, 0},
+                                         otherText("MAIN_BACKGROUND720"), otherText("MAIN_BACKGROUND1080"));
     auto behind = std::make_shared<ButtonBase>(nullptr, glm::ivec2{1152, 648}, glm::ivec2{0, 0});
     const WidgetList list{background, behind};
     for (const glm::ivec2 point : {glm::ivec2{1, 1}, glm::ivec2{576, 324}, glm::ivec2{1150, 646}}) {

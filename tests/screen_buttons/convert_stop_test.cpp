@@ -103,8 +103,7 @@ TEST(ConvertFromTheButton, RunsTheRealConverterAndAConfirmedStopLeavesAPlayableF
 
     // Let it write a part of the film, then stop it.
     const auto deadline = Clock::now() + 90s;
-    while (bytesWritten(output) < 20000 && Clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
+    while (bytesWritten(output) < 20000 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
     ASSERT_GE(bytesWritten(output), 20000u) << "the converter wrote nothing";
     ASSERT_TRUE(cover.onPress({960, 560}));
     EXPECT_FALSE(converting);  // at once, before the converter has ended

@@ -24,9 +24,8 @@ protected:
         ASSERT_EQ(TTF_Init(), 0);
         refreshOptionTables();
         labelFont = TTF_OpenFont(otherText("KALO_BUTTONFONT").c_str(), 30);
-        cover = std::make_shared<ConverCoverButton>(labelFont, canvas.renderer,
-                                                    glm::ivec2{180, 77}, glm::ivec2{884, 522},
-                                                    &converting);
+        cover = std::make_shared<ConverCoverButton>(labelFont, canvas.renderer, glm::ivec2{180, 77},
+                                                    glm::ivec2{884, 522}, &converting);
         cover->job = record;
         // A converter that cannot exist: a job that got as far as starting is refused
         // with a message instead of running.
@@ -51,8 +50,8 @@ protected:
     bool converting = false;
     std::shared_ptr<WindowsManager> record = std::make_shared<WindowsManager>();
     std::shared_ptr<ConverCoverButton> cover;
-    const glm::ivec2 checkBox{890, 614};    // the shipped check box, below the control
-    const glm::ivec2 onConvert{960, 560};   // inside the control's design rectangle
+    const glm::ivec2 checkBox{890, 614};   // the shipped check box, below the control
+    const glm::ivec2 onConvert{960, 560};  // inside the control's design rectangle
 };
 
 }  // namespace
@@ -161,7 +160,7 @@ TEST_F(CoverButton, DrawsTheConvertOrTheStopFaceAndTheCheckBoxState) {
     const Rgba tickedBox = canvas.pixel(890, 614);
     converting = true;
     const Rgba stopFace = drawn();
-    EXPECT_GT(stopFace.r, stopFace.g + 80) << stopFace;  // red
+    EXPECT_GT(stopFace.r, stopFace.g + 80) << stopFace;                               // red
     EXPECT_LT(std::abs(int(convertFace.r) - int(convertFace.g)), 20) << convertFace;  // grey
     EXPECT_FALSE(convertFace == panel);
     cover->askOutput = false;

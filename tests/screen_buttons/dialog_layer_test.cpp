@@ -34,8 +34,8 @@ protected:
 std::string slashed(const fs::path& path) { return path.string() + "/"; }
 
 // The open dialog's formats in their order: the UI document's five, then the other containers.
-const std::vector<std::string> formats = {"mp4", "mov", "avi", "rmvb", "mkv", "webm", "m4v", "ts",
-                                          "m2ts", "mts", "mpg", "mpeg", "vob", "wmv", "flv", "3gp"};
+const std::vector<std::string> formats = {"mp4",  "mov", "avi", "rmvb", "mkv", "webm", "m4v", "ts",
+                                          "m2ts", "mts", "mpg", "mpeg", "vob", "wmv",  "flv", "3gp"};
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -54,9 +54,7 @@ std::string allPatterns() {
 
 // "MP4视频(*.mp4)" and its patterns "*.mp4 *.MP4".
 std::string formatName(const std::string& format) { return upper(format) + "视频(*." + format + ")"; }
-std::string formatPatterns(const std::string& format) {
-    return "*." + format + " *." + upper(format);
-}
+std::string formatPatterns(const std::string& format) { return "*." + format + " *." + upper(format); }
 
 }  // namespace
 
@@ -99,8 +97,8 @@ TEST_F(DialogLayer, SaveNamesWithoutAnExtensionGetMp4AndAnExistingOneIsOnlyRepla
         std::string typed;
         std::string expected;
     };
-    for (const Case& c : {Case{"result", "result.mp4"}, Case{"result.mkv", "result.mkv"},
-                          Case{".hidden", ".hidden.mp4"}}) {
+    for (const Case& c :
+         {Case{"result", "result.mp4"}, Case{"result.mkv", "result.mkv"}, Case{".hidden", ".hidden.mp4"}}) {
         dialogs.answer((folder / c.typed).string());
         EXPECT_EQ(chooseOutputFile(), wide(folder / c.expected)) << c.typed;
     }
@@ -130,8 +128,8 @@ TEST_F(DialogLayer, CancelIsAnEmptyPathAndTheOutputIsReadToTheEndWithOnlyTheLast
     EXPECT_EQ(chooseOutputFolder(), L"");
 
     // More than a pipe holds on both streams: neither side may wait for the other.
-    const std::string longName = (folder / std::string(300, 'n')).string() + "/" +
-                                 std::string(200, 'm') + "\n" + std::string(70000, 'z') + " ";
+    const std::string longName =
+        (folder / std::string(300, 'n')).string() + "/" + std::string(200, 'm') + "\n" + std::string(70000, 'z') + " ";
     dialogs.answer(longName, 0, 200000);
     EXPECT_EQ(chooseSourceFile(), kalo::utf8ToWide(longName));
     EXPECT_TRUE(boxes.requests().empty());
@@ -153,11 +151,9 @@ TEST_F(DialogLayer, KdialogIsUsedWhenZenityIsMissing) {
     const auto runs = dialogs.runs();
     ASSERT_EQ(runs.size(), 4u);
     std::string filter = allPatterns() + "|所有支持格式";
-    for (const std::string& format : formats)
-        filter += "\n" + formatPatterns(format) + "|" + formatName(format);
+    for (const std::string& format : formats) filter += "\n" + formatPatterns(format) + "|" + formatName(format);
     EXPECT_EQ(runs[0], (Arguments{"kdialog", "--getopenfilename", slashed(dialogs.videos), filter}));
-    EXPECT_EQ(runs[1], (Arguments{"kdialog", "--getsavefilename", slashed(folder),
-                                  "*.mp4 *.MP4|MP4 File(*.mp4)"}));
+    EXPECT_EQ(runs[1], (Arguments{"kdialog", "--getsavefilename", slashed(folder), "*.mp4 *.MP4|MP4 File(*.mp4)"}));
     EXPECT_EQ(runs[2], (Arguments{"kdialog", "--getexistingdirectory", slashed(folder)}));
 }
 
@@ -181,7 +177,8 @@ TEST_F(DialogLayer, ADialogThatFailsOrCannotStartIsAnErrorBoxAndNoChoice) {
     dialogs.answer("/should/not/be/used.mp4", 5);
     EXPECT_EQ(chooseSourceFile(), L"");
     // A program file that the system cannot run.
-    std::ofstream(folder / "bin" / "zenity", std::ios::trunc) << "\x7f" "ELF not really";
+    std::ofstream(folder / "bin" / "zenity", std::ios::trunc) << "\x7f"
+                                                                 "ELF not really";
     EXPECT_EQ(chooseOutputFolder(), L"");
     const auto asked = boxes.requests();
     ASSERT_EQ(asked.size(), 2u);

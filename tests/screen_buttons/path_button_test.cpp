@@ -25,8 +25,7 @@ protected:
         refreshOptionTables();
         button->job = record;
         button->messageSink = [this](std::string line) { lines.push_back(std::move(line)); };
-        button->setPathLabel(textFontPath(), {0, 0, 0, 255},
-                             uiConfig->getPoint("PARAM_INPUTFILE", "textpos"), L"",
+        button->setPathLabel(textFontPath(), {0, 0, 0, 255}, uiConfig->getPoint("PARAM_INPUTFILE", "textpos"), L"",
                              kalo::utf8ToWide(otherText("KALO_OPEN")));
         button->setIcon(otherText("KALO_BUTTONFONT"), 62658, {195, 195, 195, 255}, 50);
         button->resize({1152, 648});
@@ -92,7 +91,7 @@ TEST_F(PathButton, ThePathLineShowsTwentyCharactersAndElidesTheTwentyFirst) {
         std::wstring folder;
         std::string shown;
     };
-    for (const Case& c : {Case{L"/o/", "/o/abcdefghi_SBS.mp4"},  // 20 characters
+    for (const Case& c : {Case{L"/o/", "/o/abcdefghi_SBS.mp4"},          // 20 characters
                           Case{L"/ou/", "... ou/abcdefghi_SBS.mp4"}}) {  // 21
         ScriptedDialogs dialogs({chosen(c.folder)});
         ASSERT_TRUE(button->onPress(inside));

@@ -16,8 +16,8 @@ fs::path pathOf(const std::wstring& text) { return kalo::pathFromUtf8(kalo::wide
 
 fs::path testFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path folder = fs::path(KALO_TEST_BIN_DIR) / "screen_buttons" /
-                            (std::string(info->test_suite_name()) + "." + info->name());
+    const fs::path folder =
+        fs::path(KALO_TEST_BIN_DIR) / "screen_buttons" / (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -25,8 +25,10 @@ fs::path testFolder() {
 
 ScopedEnvironment::~ScopedEnvironment() {
     for (const auto& [name, value] : saved) {
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 }
 
@@ -46,8 +48,7 @@ void ScopedEnvironment::unset(const std::string& name) {
     unsetenv(name.c_str());
 }
 
-ScriptedDialogs::ScriptedDialogs(std::deque<kalo::platform::FileDialogResult> answers_)
-    : answers(std::move(answers_)) {
+ScriptedDialogs::ScriptedDialogs(std::deque<kalo::platform::FileDialogResult> answers_) : answers(std::move(answers_)) {
     kalo::platform::setFileDialogHandler([this](const kalo::platform::FileDialogRequest& r) {
         requests.push_back(r);
         if (answers.empty()) return kalo::platform::FileDialogResult{};
@@ -103,9 +104,8 @@ StandInDialogs::StandInDialogs(const fs::path& folder, bool zenity, bool kdialog
         if (!wanted) continue;
         const fs::path program = bin / name;
         std::ofstream(program) << standInScript;
-        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
     }
     answer("", 1);
     // Only the stand-ins: a dialog program installed on this machine must never answer.
@@ -118,8 +118,7 @@ StandInDialogs::StandInDialogs(const fs::path& folder, bool zenity, bool kdialog
 }
 
 void StandInDialogs::answer(const std::string& text, int exitCode, size_t errorBytes) {
-    std::ofstream(answerFile, std::ios::binary)
-        << exitCode << "\n" << errorBytes << "\n1\n" << text;
+    std::ofstream(answerFile, std::ios::binary) << exitCode << "\n" << errorBytes << "\n1\n" << text;
 }
 
 std::vector<std::vector<std::string>> StandInDialogs::runs() const {

@@ -158,6 +158,5 @@ TEST_F(SourceButton, APortraitSourceOpenedHereConvertsWithTheStrongerDepthLevel)
     JobSnapshot job = record->snapshot();
     job.output = wide(folder / "out.mp4");
     const std::wstring line = buildConverterCommandLine(job, KALO_BIN_DIR).windowsCommandString();
-    EXPECT_NE(line.find(L"depth=outputmode=sbs:dl=27:fit="), std::wstring::npos)
-        << kalo::wideToUtf8(line);
+    EXPECT_NE(line.find(L"depth=outputmode=sbs:dl=27:fit="), std::wstring::npos) << kalo::wideToUtf8(line);
 }

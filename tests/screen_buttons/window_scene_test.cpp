@@ -55,13 +55,12 @@ protected:
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
         refreshOptionTables();
-        window = SDL_CreateWindow("screen buttons", SDL_WINDOWPOS_UNDEFINED,
-                                  SDL_WINDOWPOS_UNDEFINED, 1152, 648, SDL_WINDOW_SHOWN);
+        window = SDL_CreateWindow("screen buttons", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1152, 648,
+                                  SDL_WINDOW_SHOWN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         renderer = SDL_CreateRenderer(window, -1, 0);
         ASSERT_NE(renderer, nullptr) << SDL_GetError();
-        font = TTF_OpenFont(otherText("KALO_BUTTONFONT").c_str(),
-                            uiConfig->getInt("PARAM_CONVER", "fontSize"));
+        font = TTF_OpenFont(otherText("KALO_BUTTONFONT").c_str(), uiConfig->getInt("PARAM_CONVER", "fontSize"));
         build();
     }
     void TearDown() override {
@@ -75,26 +74,22 @@ protected:
 
     // As the screen builds them, from the configuration.
     void build() {
-        background = std::make_shared<mainBackground>(renderer, glm::ivec2{1152, 648},
-                                                      glm::ivec2{0, 0}, otherText("MAIN_BACKGROUND720"),
-                                                      otherText("MAIN_BACKGROUND1080"));
+        background =
+            std::make_shared<mainBackground>(renderer, glm::ivec2{1152, 648}, glm::ivec2{0, 0},
+                                             otherText("MAIN_BACKGROUND720"), otherText("MAIN_BACKGROUND1080"));
         input = std::make_shared<InputFileButton>(renderer, uiConfig->getPoint("PARAM_INPUTFILE", "Size"),
                                                   uiConfig->getPoint("PARAM_INPUTFILE", "pos"));
         input->setColor(otherColor("KALO_INPUTFILECOL"));
         input->setFolderImage(otherText("OPTION_FOLDER"));
-        cover = std::make_shared<ConverCoverButton>(font, renderer,
-                                                    uiConfig->getPoint("PARAM_CONVER", "Size"),
-                                                    uiConfig->getPoint("PARAM_CONVER", "pos"),
-                                                    &converting);
-        path = std::make_shared<middlePathbutton>(renderer,
-                                                  uiConfig->getPoint("PARAM_PATHBUTTON", "Size"),
+        cover = std::make_shared<ConverCoverButton>(font, renderer, uiConfig->getPoint("PARAM_CONVER", "Size"),
+                                                    uiConfig->getPoint("PARAM_CONVER", "pos"), &converting);
+        path = std::make_shared<middlePathbutton>(renderer, uiConfig->getPoint("PARAM_PATHBUTTON", "Size"),
                                                   uiConfig->getPoint("PARAM_PATHBUTTON", "pos"));
         path->setColor(otherColor("KALO_INPUTFILECOL"));
         // The line in opaque black: the configured text colour's alpha is the text widgets'
         // business, not this scene's.
         path->setPathLabel(otherText("KALO_TITLEBARTEXTFONT"), {0, 0, 0, 255},
-                           uiConfig->getPoint("PARAM_INPUTFILE", "textpos"),
-                           kalo::utf8ToWide(otherText("KALO_INPUT")),
+                           uiConfig->getPoint("PARAM_INPUTFILE", "textpos"), kalo::utf8ToWide(otherText("KALO_INPUT")),
                            kalo::utf8ToWide(otherText("KALO_OPEN")));
         path->setIcon(otherText("KALO_BUTTONFONT"), 62658, otherColor("KALO_FOLDERCOL"),
                       uiConfig->getInt("PARAM_PATHBUTTON", "fontSize"));
@@ -188,8 +183,7 @@ TEST_F(WindowScene, InAWideWindowTheButtonsGrowAndTheWideBackgroundIsDrawn) {
     int w = 0, h = 0;
     for (const Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < 30000; SDL_Delay(10)) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
+        while (SDL_PollEvent(&event)) {}
         SDL_GetRendererOutputSize(renderer, &w, &h);
         if (w == 1920 && h == 1080) break;
     }

@@ -16,10 +16,10 @@ namespace kalo::test {
 struct ProcessResult {
     bool exited = false;  // ended by itself (not by a signal, not timed out)
     int exitCode = -1;
-    int signal = 0;       // the signal that ended it, 0 if none
+    int signal = 0;  // the signal that ended it, 0 if none
     bool timedOut = false;
-    std::string out;      // standard output (standard output and error with `outputFile`)
-    std::string err;      // standard error
+    std::string out;  // standard output (standard output and error with `outputFile`)
+    std::string err;  // standard error
 
     bool succeeded() const { return exited && exitCode == 0; }
     // "exit code 3", "signal 9", "timed out" or "not started", for failure messages.

@@ -31,8 +31,7 @@ std::string commandText(const Arguments& command) {
     std::string text;
     for (const std::string& argument : command) {
         if (!text.empty()) text += ' ';
-        const bool plain = !argument.empty() &&
-                           argument.find_first_of(" \t'\"\\$`;&|<>()[]*?") == std::string::npos;
+        const bool plain = !argument.empty() && argument.find_first_of(" \t'\"\\$`;&|<>()[]*?") == std::string::npos;
         text += plain ? argument : "'" + argument + "'";
     }
     return text;
@@ -77,19 +76,18 @@ using Recipe = std::function<bool(const fs::path&)>;
 bool phoneClip(const fs::path& out, const std::string& transpose, const std::string& rotate) {
     const fs::path plain = fs::path(out).concat(".plain.mp4");
     return ffmpegInClipFolder(lavfi("color=red:s=180x160:r=25") + lavfi("color=blue:s=180x160:r=25") +
-                              Arguments{"-filter_complex", "[0][1]vstack,transpose=" + transpose,
-                                        "-frames:v", "25"} +
+                              Arguments{"-filter_complex", "[0][1]vstack,transpose=" + transpose, "-frames:v", "25"} +
                               encoder + Arguments{plain.string()}) &&
-           ffmpegInClipFolder({"-i", plain.string(), "-c", "copy", "-metadata:s:v", "rotate=" + rotate,
-                               "-f", "mp4", out.string()}) &&
+           ffmpegInClipFolder(
+               {"-i", plain.string(), "-c", "copy", "-metadata:s:v", "rotate=" + rotate, "-f", "mp4", out.string()}) &&
            fs::remove(plain);
 }
 
 // A fast-start copy of count250.mp4, then changed by `change`.
 bool fromFastStartCopy(const fs::path& out, const std::function<bool(const fs::path&, const fs::path&)>& change) {
     const fs::path whole = fs::path(out).concat(".whole.mp4");
-    return ffmpegInClipFolder({"-i", clip("count250.mp4").string(), "-c", "copy", "-movflags", "+faststart",
-                               whole.string()}) &&
+    return ffmpegInClipFolder(
+               {"-i", clip("count250.mp4").string(), "-c", "copy", "-movflags", "+faststart", whole.string()}) &&
            change(whole, out) && fs::remove(whole);
 }
 
@@ -97,16 +95,16 @@ const std::map<std::string, Recipe>& recipes() {
     static const std::map<std::string, Recipe> table = {
         {"count250.mp4",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} +
-                                       encoder + Arguments{"-g", "30", out.string()});
+             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} + encoder +
+                                       Arguments{"-g", "30", out.string()});
          }},
         {"numbered1000.mp4",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(
-                 lavfi("nullsrc=s=64x64:r=25,format=yuv420p,"
-                       "geq=lum='mod(N,256)':cb='16+16*floor(N/256)':cr=128") +
-                 Arguments{"-frames:v", "1000", "-c:v", "libx264", "-qp", "0", "-g", "30", "-keyint_min", "30",
-                           "-sc_threshold", "0", "-pix_fmt", "yuv420p", out.string()});
+             return ffmpegInClipFolder(lavfi("nullsrc=s=64x64:r=25,format=yuv420p,"
+                                             "geq=lum='mod(N,256)':cb='16+16*floor(N/256)':cr=128") +
+                                       Arguments{"-frames:v", "1000", "-c:v", "libx264", "-qp", "0", "-g", "30",
+                                                 "-keyint_min", "30", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
+                                                 out.string()});
          }},
         {"hd1080.mp4",
          [](const fs::path& out) {
@@ -115,13 +113,13 @@ const std::map<std::string, Recipe>& recipes() {
          }},
         {"count250.mkv",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} +
-                                       encoder + Arguments{"-g", "30", out.string()});
+             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} + encoder +
+                                       Arguments{"-g", "30", out.string()});
          }},
         {"count250.ts",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} +
-                                       encoder + Arguments{"-g", "30", "-f", "mpegts", out.string()});
+             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=25") + Arguments{"-frames:v", "250"} + encoder +
+                                       Arguments{"-g", "30", "-f", "mpegts", out.string()});
          }},
         {"odd.avi",
          [](const fs::path& out) {
@@ -141,8 +139,8 @@ const std::map<std::string, Recipe>& recipes() {
         // the demuxer's tags are matched without regard to case.
         {"tag90.mkv",
          [](const fs::path& out) {
-             return ffmpegInClipFolder({"-i", clip("count250.mkv").string(), "-c", "copy", "-metadata:s:v",
-                                        "ROTATE=90", "-f", "matroska", out.string()});
+             return ffmpegInClipFolder({"-i", clip("count250.mkv").string(), "-c", "copy", "-metadata:s:v", "ROTATE=90",
+                                        "-f", "matroska", out.string()});
          }},
         {"tag270abc.mkv",
          [](const fs::path& out) {
@@ -151,8 +149,8 @@ const std::map<std::string, Recipe>& recipes() {
          }},
         {"white.mp4",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("color=white:s=160x120:r=25") + Arguments{"-frames:v", "25"} +
-                                       encoder + Arguments{out.string()});
+             return ffmpegInClipFolder(lavfi("color=white:s=160x120:r=25") + Arguments{"-frames:v", "25"} + encoder +
+                                       Arguments{out.string()});
          }},
         {"white444.mp4",
          [](const fs::path& out) {
@@ -162,11 +160,10 @@ const std::map<std::string, Recipe>& recipes() {
          }},
         {"audiofirst.mkv",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("sine=frequency=440:duration=10") +
-                                       lavfi("testsrc=size=160x120:rate=25:duration=10") +
-                                       Arguments{"-map", "0:a", "-map", "1:v", "-frames:v", "250", "-c:a",
-                                                 "libvorbis"} +
-                                       encoder + Arguments{"-g", "30", "-f", "matroska", out.string()});
+             return ffmpegInClipFolder(
+                 lavfi("sine=frequency=440:duration=10") + lavfi("testsrc=size=160x120:rate=25:duration=10") +
+                 Arguments{"-map", "0:a", "-map", "1:v", "-frames:v", "250", "-c:a", "libvorbis"} + encoder +
+                 Arguments{"-g", "30", "-f", "matroska", out.string()});
          }},
         {"audioonly.m4a",
          [](const fs::path& out) {
@@ -175,8 +172,8 @@ const std::map<std::string, Recipe>& recipes() {
          }},
         {"unknowncodec.avi",
          [](const fs::path& out) {
-             return ffmpegInClipFolder({"-i", clip("odd.avi").string(), "-c", "copy", "-strict", "-2", "-vtag",
-                                        "ZZZZ", "-f", "avi", out.string()});
+             return ffmpegInClipFolder({"-i", clip("odd.avi").string(), "-c", "copy", "-strict", "-2", "-vtag", "ZZZZ",
+                                        "-f", "avi", out.string()});
          }},
         {"garbage.mp4", [](const fs::path& out) { return randomFile(out); }},
         {"nomoov.mp4", [](const fs::path& out) { return cutFile(clip("count250.mp4"), out, 0.5); }},
@@ -189,8 +186,8 @@ const std::map<std::string, Recipe>& recipes() {
         {"scrambled.mp4", [](const fs::path& out) { return fromFastStartCopy(out, scrambleFile); }},
         {"slow.mp4",
          [](const fs::path& out) {
-             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=1") + Arguments{"-frames:v", "10"} +
-                                       encoder + Arguments{out.string()});
+             return ffmpegInClipFolder(lavfi("testsrc=size=160x120:rate=1") + Arguments{"-frames:v", "10"} + encoder +
+                                       Arguments{out.string()});
          }},
     };
     return table;
@@ -199,19 +196,16 @@ const std::map<std::string, Recipe>& recipes() {
 }  // namespace
 
 bool runFfmpeg(const std::vector<std::string>& arguments, const fs::path& workFolder) {
-    const Arguments command =
-        Arguments{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments;
+    const Arguments command = Arguments{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments;
     std::error_code ignored;
     fs::create_directories(workFolder, ignored);
     const ProcessResult result = runProcess(command, workFolder);
     if (result.succeeded()) return true;
-    ADD_FAILURE() << "ffmpeg failed (" << result.describe() << "): " << commandText(command) << "\n"
-                  << result.err;
+    ADD_FAILURE() << "ffmpeg failed (" << result.describe() << "): " << commandText(command) << "\n" << result.err;
     return false;
 }
 
-bool makeClip(const fs::path& path, const std::string& size, double seconds, const fs::path& workFolder,
-              bool tone) {
+bool makeClip(const fs::path& path, const std::string& size, double seconds, const fs::path& workFolder, bool tone) {
     const std::string duration = std::to_string(seconds);
     Arguments arguments = lavfi("testsrc2=size=" + size + ":rate=25:duration=" + duration);
     if (tone) arguments = arguments + lavfi("sine=frequency=440:sample_rate=48000:duration=" + duration);
@@ -245,8 +239,6 @@ fs::path clip(const std::string& name) {
     return target;
 }
 
-int frameNumberOf(int luma, int blueDifference) {
-    return luma + 256 * ((blueDifference - 16 + 8) / 16);
-}
+int frameNumberOf(int luma, int blueDifference) { return luma + 256 * ((blueDifference - 16 + 8) / 16); }
 
 }  // namespace kalo::test

@@ -28,14 +28,14 @@ nlohmann::json probe(const fs::path& path, const fs::path& workFolder) {
 }
 
 nlohmann::json probePackets(const fs::path& path, const std::string& stream, const fs::path& workFolder) {
-    return runProbe({"-select_streams", stream, "-show_entries", "packet=pts,pts_time,duration_time,size",
-                     path.u8string()},
-                    workFolder);
+    return runProbe(
+        {"-select_streams", stream, "-show_entries", "packet=pts,pts_time,duration_time,size", path.u8string()},
+        workFolder);
 }
 
 nlohmann::json probeFirstFrame(const fs::path& path, const fs::path& workFolder) {
-    nlohmann::json frames = runProbe(
-        {"-select_streams", "v", "-read_intervals", "%+#1", "-show_frames", path.u8string()}, workFolder);
+    nlohmann::json frames =
+        runProbe({"-select_streams", "v", "-read_intervals", "%+#1", "-show_frames", path.u8string()}, workFolder);
     if (frames.is_null() || !frames.contains("frames") || frames["frames"].empty()) return nullptr;
     return frames["frames"][0];
 }

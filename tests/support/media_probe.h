@@ -24,8 +24,7 @@ nlohmann::json probeFirstFrame(const std::filesystem::path& path, const std::fil
 
 // The first video stream's size and the frames that decode, as ffprobe prints them:
 // "width=W", "height=H", "nb_read_frames=N". Empty when ffprobe fails (the test fails too).
-std::vector<std::string> probeDecodedVideo(const std::filesystem::path& path,
-                                           const std::filesystem::path& workFolder);
+std::vector<std::string> probeDecodedVideo(const std::filesystem::path& path, const std::filesystem::path& workFolder);
 
 // Decodes the whole file with ffmpeg to nothing: a file that plays ends with exit code 0
 // and an empty standard error.

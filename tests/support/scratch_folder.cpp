@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
     std::random_device random;
-    path_ = fs::temp_directory_path() / ("kalo-converter-test-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(random() % 1000000));
+    path_ = fs::temp_directory_path() /
+            ("kalo-converter-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000));
     fs::create_directories(path_);
 }
 

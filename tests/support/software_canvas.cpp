@@ -5,8 +5,7 @@
 namespace kalo::test {
 
 std::ostream& operator<<(std::ostream& out, const Rgba& c) {
-    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a)
-               << ")";
+    return out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
 SoftwareCanvas::SoftwareCanvas(int width, int height) {
@@ -42,8 +41,6 @@ int SoftwareCanvas::countDiffering(SDL_Rect area, Rgba reference) const {
     return count;
 }
 
-bool SoftwareCanvas::save(const std::string& path) const {
-    return SDL_SaveBMP(surface, path.c_str()) == 0;
-}
+bool SoftwareCanvas::save(const std::string& path) const { return SDL_SaveBMP(surface, path.c_str()) == 0; }
 
 }  // namespace kalo::test

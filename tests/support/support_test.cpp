@@ -31,8 +31,9 @@ TEST(ChildProcessRunner, StartsTheChildInItsFolderWithItsEnvironmentAndOneOutput
     setup.unset = {"KALO_SUPPORT_GONE"};
     setup.environment = {{"KALO_SUPPORT_SET", "a b $c"}};
     {
-        ChildProcess child({"sh", "-c", "pwd; echo \"$KALO_SUPPORT_SET\"; echo \"${KALO_SUPPORT_GONE-unset}\"; "
-                                        "echo to-error >&2; exit 3"},
+        ChildProcess child({"sh", "-c",
+                            "pwd; echo \"$KALO_SUPPORT_SET\"; echo \"${KALO_SUPPORT_GONE-unset}\"; "
+                            "echo to-error >&2; exit 3"},
                            setup);
         ASSERT_TRUE(child.started()) << child.startError();
         const ProcessResult result = child.wait(std::chrono::seconds(30));

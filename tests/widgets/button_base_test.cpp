@@ -112,8 +112,8 @@ TEST(WidgetList, PressWalkStopsAtTheFirstTakerEvenWithAnEmptyCallback) {
     auto overlapped = std::make_shared<RecordingWidget>(&log, "later", SDL_Rect{10, 10, 50, 50});
     int laterCalls = 0;
     overlapped->setCallback([&laterCalls] { ++laterCalls; });
-    miss->active = true;       // an earlier widget treats the press as a miss
-    overlapped->active = true; // a later widget is not touched at all
+    miss->active = true;        // an earlier widget treats the press as a miss
+    overlapped->active = true;  // a later widget is not touched at all
     const WidgetList widgets{miss, emptyCallback, overlapped};
 
     const auto taker = pressWidgets(widgets, {20, 20});

@@ -30,7 +30,7 @@ TEST(DesignScale, RulesByWindowSize) {
         {{1281, 720}, {200, 85}, {55, 55}, true, true, false},
         {{1919, 1080}, {299, 128}, {83, 83}, true, true, false},
         {{1920, 1080}, {300, 128}, {83, 83}, true, true, true},
-        {{800, 450}, {180, 77}, {34, 34}, false, false, false},   // smaller: never shrinks
+        {{800, 450}, {180, 77}, {34, 34}, false, false, false},  // smaller: never shrinks
     };
     const DesignScale scale;
     for (const auto& c : cases) {
@@ -66,8 +66,7 @@ TEST(IconFontVariants, NormalBelowTheCanvasWidthLargeFromIt) {
 
     // The glyph is rebuilt with the chosen font and grows with it.
     SoftwareCanvas canvas(100, 100);
-    auto glyph = iconText::create(fonts.fontFor({1152, 648}, scale), 'A', canvas.renderer,
-                                  {0, 0, 0, 255}, {7, 9});
+    auto glyph = iconText::create(fonts.fontFor({1152, 648}, scale), 'A', canvas.renderer, {0, 0, 0, 255}, {7, 9});
     const int normalHeight = glyph->rect.h;
     glyph->setFont(fonts.fontFor({1920, 1080}, scale));
     EXPECT_GT(glyph->rect.h, normalHeight);

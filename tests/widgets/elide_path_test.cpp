@@ -16,10 +16,10 @@ TEST(ElidePath, KeepsTheLastCodeUnits) {
         std::string shown;
     };
     const Case cases[] = {
-        {L"/abcdefghijklmnopqrs", 20, "/abcdefghijklmnopqrs"},             // n units
-        {L"/abcdefghijklmnopqrst", 20, "... abcdefghijklmnopqrst"},        // n + 1 units
+        {L"/abcdefghijklmnopqrs", 20, "/abcdefghijklmnopqrs"},       // n units
+        {L"/abcdefghijklmnopqrst", 20, "... abcdefghijklmnopqrst"},  // n + 1 units
         {L"/home/user/videos/output", 8, "... s/output"},
-        {L"/a//b/", 10, "/a/b/"},                                          // rebuilt
+        {L"/a//b/", 10, "/a/b/"},  // rebuilt
         {L"/视频/转换后的文件夹", 6, "... 换后的文件夹"},
         {L"/视频/转换后的文件夹", 11, "/视频/转换后的文件夹"},
         // U+1F3AC takes two UTF-16 units; a cut inside it drops the whole character.

@@ -10,9 +10,7 @@
 
 namespace {
 
-bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 }  // namespace
 
@@ -34,11 +32,9 @@ TEST(SampleSlider, SeekSliderWorkedExample) {
         glm::ivec2 p;
         const char* what;
     };
-    for (const Outside& o : {Outside{{-5, 490}, "left of the slider"},
-                             Outside{{900, 490}, "right of the slider"},
-                             Outside{{880, 490}, "x - rect.x = w"},
-                             Outside{{300, 480}, "top edge"},
-                             Outside{{300, 500}, "bottom edge"}}) {
+    for (const Outside& o :
+         {Outside{{-5, 490}, "left of the slider"}, Outside{{900, 490}, "right of the slider"},
+          Outside{{880, 490}, "x - rect.x = w"}, Outside{{300, 480}, "top edge"}, Outside{{300, 500}, "bottom edge"}}) {
         slider.drag(o.p, 1000);
         EXPECT_FALSE(slider.hovered) << o.what;
         EXPECT_EQ(slider.knobImageRect.x, 440) << o.what;
@@ -76,10 +72,10 @@ TEST(SampleSlider, DrawsThePlayedPartAndTheKnobPicture) {
     ASSERT_NE(slider.knobImage, nullptr);
     slider.setValue(0.5f);
     slider.render();
-    EXPECT_EQ(canvas.pixel(50, 20), (Rgba{180, 180, 180, 255}));   // played part of the track
-    EXPECT_EQ(canvas.pixel(50, 12), (Rgba{0, 0, 0, 255}));         // above the track
-    EXPECT_EQ(canvas.pixel(105, 12), (Rgba{255, 0, 0, 255}));      // knob from x = 100
-    EXPECT_EQ(canvas.pixel(150, 20), (Rgba{0, 0, 0, 255}));        // not played yet
+    EXPECT_EQ(canvas.pixel(50, 20), (Rgba{180, 180, 180, 255}));  // played part of the track
+    EXPECT_EQ(canvas.pixel(50, 12), (Rgba{0, 0, 0, 255}));        // above the track
+    EXPECT_EQ(canvas.pixel(105, 12), (Rgba{255, 0, 0, 255}));     // knob from x = 100
+    EXPECT_EQ(canvas.pixel(150, 20), (Rgba{0, 0, 0, 255}));       // not played yet
 
     SampleSlider noPicture(canvas.renderer, {0, 10, 200, 20});
     noPicture.setKnobImage("./image/no-such-stick.png");

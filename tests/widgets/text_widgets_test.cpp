@@ -65,8 +65,7 @@ TEST_F(TextWidgets, DrawsItsTextureAtItsRectangleOnly) {
 
 TEST_F(TextWidgets, IconGlyphIsRenderedFromItsCodeUnit) {
     canvas.clear({0, 0, 0, 255});
-    auto glyph = iconText::create(font, 0x8F6C /* 转 */, canvas.renderer, {255, 255, 255, 255},
-                                  {3, 4});
+    auto glyph = iconText::create(font, 0x8F6C /* 转 */, canvas.renderer, {255, 255, 255, 255}, {3, 4});
     ASSERT_NE(glyph->texture, nullptr);
     EXPECT_GT(glyph->rect.w, 0);
     glyph->setPosition({50, 20});

@@ -52,21 +52,17 @@ TEST(WidgetScene, DrawsAllWidgetKindsTogether) {
         widgets[2]->onPress({900, 540});  // drawn in its pressed colour
 
         std::vector<std::shared_ptr<pureText>> texts{
-            pureText::create(titleFont, renderer, {255, 255, 255, 255}, otherText("KALO_BRAND"),
-                             {260, 100}),
-            pureText::create(smallFont, renderer, {0, 0, 0, 255}, otherText("KALO_OPEN"),
-                             {47, 48}),
-            pureText::create(smallFont, renderer, {255, 255, 255, 255},
-                             otherText("KALO_OUTPUT") + "... 3D/输出", {260, 150}),
+            pureText::create(titleFont, renderer, {255, 255, 255, 255}, otherText("KALO_BRAND"), {260, 100}),
+            pureText::create(smallFont, renderer, {0, 0, 0, 255}, otherText("KALO_OPEN"), {47, 48}),
+            pureText::create(smallFont, renderer, {255, 255, 255, 255}, otherText("KALO_OUTPUT") + "... 3D/输出",
+                             {260, 150}),
         };
-        auto glyph = iconText::create(titleFont, 0x25B6 /* ▶ */, renderer, {255, 255, 255, 255},
-                                      {220, 100});
+        auto glyph = iconText::create(titleFont, 0x25B6 /* ▶ */, renderer, {255, 255, 255, 255}, {220, 100});
 
         SampleSlider slider(renderer, {40, 300, 700, 20});
         slider.fillColor = otherColor("KALO_SP_SLIDCOLBG");
         slider.setKnobImage(otherText("KALO_STICK"));
-        if (!slider.knobImage)
-            slider.setKnobImage(writeSolidPng("demo_knob.png", 22, 22, {255, 80, 0, 255}));
+        if (!slider.knobImage) slider.setKnobImage(writeSolidPng("demo_knob.png", 22, 22, {255, 80, 0, 255}));
         slider.setValue(0.6f);
 
         FinalProgressBar bar(renderer, {0, 0, 0, 0});
@@ -75,8 +71,7 @@ TEST(WidgetScene, DrawsAllWidgetKindsTogether) {
         bar.barColor = otherColor("MAIN_PROGRESS_BAR");
         bar.backgroundColor = otherColor("MAIN_PROGRESS_BAR_BG");
         bar.setImages(otherText("MAIN_PROGRESS_IMG_BAR"), otherText("MAIN_PROGRESS_IMG_BAR_BG"));
-        bar.text = pureText::create(smallFont, renderer, {0, 0, 0, 255},
-                                    otherText("KALO_FINALDIAGLOG"), {0, 0});
+        bar.text = pureText::create(smallFont, renderer, {0, 0, 0, 255}, otherText("KALO_FINALDIAGLOG"), {0, 0});
         bar.setPosition({0, 0});
         bar.setValue(0.42f);
         bar.text->setText("42% " + otherText("KALO_LEFT") + "3" + otherText("KALO_MINUTES"));

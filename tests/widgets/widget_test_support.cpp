@@ -40,8 +40,7 @@ std::string writeSolidPng(const std::string& name, int width, int height, SDL_Co
     const auto folder = std::filesystem::path(KALO_TEST_BIN_DIR) / "widget-images";
     std::filesystem::create_directories(folder);
     const std::string path = (folder / name).string();
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
     IMG_SavePNG(surface, path.c_str());
     SDL_FreeSurface(surface);

@@ -30,15 +30,13 @@ TEST(WindowsCommandString, BothWorkedExamplesSplitIntoTheArgumentListOnWindows) 
     first.input = L"C:\\v\\a.mp4";
     first.output = L"C:\\v\\a_SBS.mp4";
     JobSnapshot second = first;
-    second.filterIndex = second.modeIndex = second.resolutionIndex = second.bitrateIndex =
-        second.depthLevelIndex = 1;
+    second.filterIndex = second.modeIndex = second.resolutionIndex = second.bitrateIndex = second.depthLevelIndex = 1;
     for (const JobSnapshot& job : {first, second}) {
         const ConverterCommandLine line = buildConverterCommandLine(job, "C:/Apps/Tool");
         const std::wstring text = line.windowsCommandString();
         EXPECT_EQ(windowsSplit(text), line.values()) << kalo::wideToUtf8(text);
 
-        std::vector<std::string> converterSplit =
-            kalo::platform::splitWindowsCommandLine(kalo::wideToUtf8(text));
+        std::vector<std::string> converterSplit = kalo::platform::splitWindowsCommandLine(kalo::wideToUtf8(text));
         ASSERT_FALSE(converterSplit.empty());
         EXPECT_EQ(converterSplit.front(), "");  // no program-name token
         converterSplit.erase(converterSplit.begin());

@@ -77,8 +77,8 @@ TEST(ChildProcess, AConverterRunsBelowTheApplicationsPriorityWhenAsked) {
         auto child = ChildProcess::start(launch, &error);
         ASSERT_TRUE(child) << error;
         EXPECT_TRUE(kalo::wintest::waitForFile(ready, std::chrono::seconds(20)));
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
-                                     static_cast<DWORD>(child->id()));
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(child->id()));
         ASSERT_NE(process, nullptr);
         const DWORD priority = GetPriorityClass(process);
         TerminateProcess(process, 1);

@@ -70,7 +70,8 @@ TEST_F(WorkingDirectory, TakesEitherSeparatorAndAnyNameAndRefusesAMissingFolder)
         fs::path expected;
     };
     std::wstring forward = folder.wstring();
-    for (auto& c : forward) if (c == L'\\') c = L'/';
+    for (auto& c : forward)
+        if (c == L'\\') c = L'/';
     const Case cases[] = {
         {folder.wstring(), folder},
         {forward, folder},

@@ -41,7 +41,7 @@ TEST_F(NativeWindow, MenuBarIsTheWindowsOwnAndReadsBackAsBuilt) {
     platform::MenuHandle help = platform::createMenu();
     ASSERT_TRUE(bar && file && help);
     EXPECT_EQ(platform::insertMenuItem(file, 0, 101, L"\u9009\u62e9\u6587\u4ef6"), 1);  // "选择文件"
-    EXPECT_EQ(platform::insertMenuItem(file, 5, 103, L"Exit"), 1);  // past the end: appended
+    EXPECT_EQ(platform::insertMenuItem(file, 5, 103, L"Exit"), 1);                      // past the end: appended
     EXPECT_EQ(platform::insertMenuSeparator(file, 1), 1);
     EXPECT_EQ(platform::insertMenuItem(help, 0, 201, L"About"), 1);
     EXPECT_EQ(platform::appendSubmenu(bar, file, L"\u6587\u4ef6"), 1);  // "文件"

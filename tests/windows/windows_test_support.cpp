@@ -80,9 +80,8 @@ bool ensureConsole(std::string* why) {
 
 void TemporaryFolder::SetUp() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() /
-             (std::string("kalo-win-") + test->test_suite_name() + "-" + test->name() + "-" +
-              std::to_string(GetCurrentProcessId()));
+    folder = std::filesystem::temp_directory_path() / (std::string("kalo-win-") + test->test_suite_name() + "-" +
+                                                       test->name() + "-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 }
