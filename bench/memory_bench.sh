@@ -2,7 +2,10 @@
 # A long film in steady memory: kalo-depth converts a BENCH_MINUTES-long 1080p clip (default
 # 10) as the application runs it, and its resident memory is sampled every BENCH_EVERY
 # seconds (default 5) from /proc. Prints the samples, the peak, and the growth from the end
-# of the first minute to the end of the run (goal: flat, no more than 5 %). The clip is a
+# of the first minute to the end of the run (goal: flat, no more than 5 %). The converter's
+# status lines go through kalo-time-left-probe, which polls them as the converter screen
+# does and prints how far the screen's time-left estimate was from the real remaining time
+# after the first 5 % (goal: within 20 %). The clip is a
 # few seconds of grainy 1080p video repeated packet for packet, so making it takes seconds.
 # Reports only; never fails.
 #
@@ -13,7 +16,10 @@ build_dir=${KALO_BUILD_DIR:-build}
 kalo="$build_dir/bin/kalo-depth"
 minutes=${BENCH_MINUTES:-10}
 every=${BENCH_EVERY:-5}
-[ -x "$kalo" ] || { echo "memory_bench: $kalo not found; build first (tools/build.sh)" >&2; exit 1; }
+probe="$build_dir/bin/kalo-time-left-probe"
+for program in "$kalo" "$probe"; do
+  [ -x "$program" ] || { echo "memory_bench: $program not found; build first (tools/build.sh)" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 pid=0
@@ -24,8 +30,9 @@ ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25:duratio
   "$work/piece.mp4"
 ffmpeg -nostdin -v error -y -stream_loop $((minutes * 6 - 1)) -i "$work/piece.mp4" -c copy "$work/in.mp4"
 
-"$kalo" -hide_banner -nostats -i "$work/in.mp4" -vf depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080 \
-  -c:v libx264 -profile:v baseline -b:v 10M -y "$work/out.mp4" 2>"$work/err.txt" &
+"$kalo" -hide_banner -i "$work/in.mp4" -vf depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080 \
+  -c:v libx264 -profile:v baseline -b:v 10M -y "$work/out.mp4" \
+  2> >(tee "$work/err.txt" | "$probe" $((minutes * 60 * 25)) >"$work/time_left.txt") &
 pid=$!
 start=$SECONDS
 samples=()
@@ -44,4 +51,7 @@ printf '%s\n' "${samples[@]}" | awk -v total="$elapsed" '
     printf "memory_bench: %d samples over %d s; peak %d kB; after the first minute %d kB, at the end %d kB: growth %.1f %% (goal at most 5 %%)\n",
            NR, total, peak, first, last, (first > 0 ? 100 * (last - first) / first : 0)
   }'
+# The probe ends when the converter's output closes, just after the converter.
+for _ in $(seq 50); do grep -q '^time_left: .*polls' "$work/time_left.txt" 2>/dev/null && break; sleep 0.1; done
+cat "$work/time_left.txt"
 tail -c 300 "$work/err.txt" | tr '\r' '\n' | tail -n 2

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds, and runs every test (windows under a virtual X display),
+# Sets up a fresh machine, builds, checks formatting and clang-tidy (tools/lint.sh), and runs
+# every test (windows under a virtual X display),
 # then the Windows build under Wine (tools/windows-test.sh; KALO_SKIP_WINDOWS=1 leaves it
 # out), then the threaded code and the parsers again under the sanitizers (tools/sanitize.sh)
 # and the fuzz targets for a bounded time (tools/fuzz.sh); KALO_SKIP_SANITIZERS=1 leaves
@@ -13,6 +14,10 @@ tools/setup.sh
 stage_done "setup"
 tools/build.sh
 stage_done "build"
+# Style and the faults clang-tidy finds fail the run like a failing test; a developer runs
+# tools/lint.sh --changed BASE before pushing, which takes seconds.
+tools/lint.sh
+stage_done "lint"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build --output-on-failure --no-tests=error -j2
 stage_done "CTest"

@@ -55,8 +55,8 @@ TEST_F(CommandLine, SecondWorkedExampleByteForByte) {
         L"-i",
         L"C:\\v\\a.mp4",
         L"-vf",
-        L"lut3d=C\\\\:/Apps/Tool/filter/Clarendon.cube,"
-        L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160",
+        std::wstring(L"lut3d=C\\\\:/Apps/Tool/filter/Clarendon.cube,") +
+            L"depth=outputmode=sbs:mode=portrait:dl=27:fit=3840x2160,scale=3840:2160",
         L"-c:v",
         L"libx264",
         L"-profile:v",

@@ -36,7 +36,7 @@ TEST(BadInput, EndsWithOneLineAndLeavesTheOutputAlone) {
     const fs::path audioOnly = work / "audio only.m4a";
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", audioOnly.u8string()}, work.path()));
 
-    const auto withInput = [](fs::path input) {
+    const auto withInput = [](const fs::path& input) {
         return [input](const fs::path&, const fs::path&, const fs::path& output) {
             return applicationCommand(input, output, "", "320:180");
         };

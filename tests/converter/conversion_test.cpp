@@ -133,8 +133,8 @@ TEST(Conversion, HalvesShowTheSceneShiftedOnlySideways) {
     const auto output = work / "sbs.mp4";
     // Texture everywhere, so every block of one view has one clear match in the other.
     ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
-                           "nullsrc=s=80x45:r=25:d=1,geq=lum='random(1)*255':cb=128:cr=128,"
-                           "scale=320:180:flags=bicubic,format=yuv420p",
+                           std::string("nullsrc=s=80x45:r=25:d=1,geq=lum='random(1)*255':cb=128:cr=128,") +
+                               "scale=320:180:flags=bicubic,format=yuv420p",
                            "-c:v", "libx264", source.u8string()},
                           work.path()));
     const ProcessResult run = runProcess(applicationCommand(source, output, "", "640:360"), work.path());

@@ -105,7 +105,7 @@ bool waitForText(const ChildProcess& child, const std::string& text, std::chrono
 // object goes. Empty `bytes`: no writer ever comes.
 class StalledWriter {
 public:
-    StalledWriter(const std::filesystem::path& fifo, std::string bytes) : fifo_(fifo) {
+    StalledWriter(const std::filesystem::path& fifo, const std::string& bytes) : fifo_(fifo) {
         if (bytes.empty()) return;
         thread_ = std::thread([this, bytes] {
             const int fd = open(fifo_.c_str(), O_WRONLY);

@@ -203,7 +203,7 @@ TEST(StereoSynthesis, NoGhostCopiesAtObjectEdges) {
                 for (bool right : {false, true}) {
                     int bright = 0;
                     for (int x = 0; x < w / 2; ++x) bright += out.luma(x + (right ? w / 2 : 0), y) > 190;
-                    EXPECT_NEAR(bright, (object.x1 - object.x0) / 2, 1.0)
+                    EXPECT_NEAR(bright, (object.x1 - object.x0) / 2.0, 1.0)
                         << "dl=" << strength << (objectNear ? " near" : " far") << (right ? " right" : " left")
                         << " view, row " << y;
                 }

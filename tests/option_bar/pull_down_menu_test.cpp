@@ -231,7 +231,7 @@ TEST_F(PullDownMenuTest, HeaderFadesUnderThePointerOnlyWhileClosed) {
     const Rgba faded = pixelAfterDraw();
     // At alpha 64 a quarter of the slice shows over white.
     EXPECT_GT(faded.r + faded.g + faded.b, normal.r + normal.g + normal.b);
-    EXPECT_NEAR(faded.r, 255 - (255 - normal.r) * 64 / 255, 2);
+    EXPECT_NEAR(faded.r, 255 - (255 - normal.r) * 64 / 255.0, 2);
 
     EXPECT_FALSE(menu->isInside({5, 5}));
     EXPECT_FALSE(menu->hovered);
