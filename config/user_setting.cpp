@@ -22,6 +22,8 @@ const char* optionKey(int kind) {
         return "Setting_option";
     case 2:
         return "Output_option";
+    case 3:
+        return "Layout_option";
     default:
         return "";
     }
@@ -53,6 +55,14 @@ int UserSetting::getOption(const std::string& section, int kind) {
         std::cout << error.what() << std::endl;
     }
     return 0;
+}
+
+bool UserSetting::hasOption(const std::string& section, int kind) const {
+    if (!document.is_object()) return false;
+    const auto found = document.find(section);
+    if (found == document.end() || !found->is_object()) return false;
+    const auto value = found->find(optionKey(kind));
+    return value != found->end() && value->is_number_integer();
 }
 
 void UserSetting::setOption(const std::string& section, int kind, int value) {

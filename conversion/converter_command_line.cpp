@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "config/option_tables.h"
+#include "config/output_layouts.h"
 #include "media/lut_filter_text.h"
 #include "platform/text_encoding.h"
 
@@ -84,17 +85,19 @@ ConverterCommandLine buildConverterCommandLine(const JobSnapshot& snapshot,
         chain.pieces.push_back({kalo::utf8ToWide(kalo::lutFilterTextInFolder(programDirectory, cube)), true});
         chain.pieces.push_back({L",", false});
     }
-    std::wstring depth = L"depth=outputmode=sbs";
+    const OutputLayout& layout = outputLayouts().at(static_cast<std::size_t>(snapshot.layoutIndex));
+    std::wstring depth = L"depth=outputmode=" + layout.mode;
     if (snapshot.modeIndex > 0) depth += L":mode=" + row(modeKeys, snapshot.modeIndex, "mode");
     if (snapshot.depthLevelIndex >= 0) {
         depth += row(depthLevelTable, snapshot.depthLevelIndex, "depth level");
     }
-    // Each eye is shown at the output's size: the picture is fitted into that shape at its
-    // display aspect (black bars), so that no source comes out stretched.
+    // Each eye is shown at the output row's size: the picture is fitted into that shape at
+    // its display aspect (black bars), so that no source comes out stretched. The layout
+    // decides how large the whole picture that carries both eyes is.
     const std::wstring size = row(resolutionTable, snapshot.resolutionIndex, "resolution");
     std::wstring fit = size;
     std::replace(fit.begin(), fit.end(), L':', L'x');
-    depth += L":fit=" + fit + L",scale=" + size;
+    depth += L":fit=" + fit + L",scale=" + layoutOutputSize(snapshot.layoutIndex, size);
     chain.pieces.push_back({depth, false});
     args.push_back(std::move(chain));
 

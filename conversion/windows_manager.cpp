@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "config/option_tables.h"
+#include "config/output_layouts.h"
 #include "config/process_order.h"
 
 namespace {
@@ -17,7 +18,8 @@ bool within(int index, const Table& table, int lowest = 0) {
 bool isValidJobSnapshot(const JobSnapshot& snapshot) {
     return !snapshot.input.empty() && within(snapshot.modeIndex, modeKeys) &&
            within(snapshot.resolutionIndex, resolutionTable) && within(snapshot.bitrateIndex, bitrateTable) &&
-           within(snapshot.depthLevelIndex, depthLevelTable) && within(snapshot.filterIndex, filterTable, -1);
+           within(snapshot.depthLevelIndex, depthLevelTable) && within(snapshot.filterIndex, filterTable, -1) &&
+           isOutputLayout(snapshot.layoutIndex);
 }
 
 bool WindowsManager::update(const JobSnapshot& snapshot) {
@@ -29,6 +31,7 @@ bool WindowsManager::update(const JobSnapshot& snapshot) {
     bitrateIndex = snapshot.bitrateIndex;
     filterIndex = snapshot.filterIndex;
     depthLevelIndex = snapshot.depthLevelIndex;
+    layoutIndex = snapshot.layoutIndex;
     return true;
 }
 
@@ -41,6 +44,7 @@ JobSnapshot WindowsManager::snapshot() const {
     copy.bitrateIndex = bitrateIndex;
     copy.filterIndex = filterIndex;
     copy.depthLevelIndex = depthLevelIndex;
+    copy.layoutIndex = layoutIndex;
     return copy;
 }
 

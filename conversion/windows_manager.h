@@ -14,6 +14,7 @@ struct JobSnapshot {
     int bitrateIndex = 0;     // into bitrateTable
     int filterIndex = -1;     // into filterTable; -1 and 0 both mean no colour filter
     int depthLevelIndex = 0;  // into depthLevelTable
+    int layoutIndex = 0;      // into outputLayouts()
 };
 
 // What the last file or convert action asked for.
@@ -33,6 +34,7 @@ public:
     int bitrateIndex = 0;
     int filterIndex = -1;
     int depthLevelIndex = 0;
+    int layoutIndex = 0;
 
     // Accepts a snapshot whose input is not empty and whose indices all lie within their
     // tables; then copies it in and returns true. Otherwise nothing changes. Never touches

@@ -25,6 +25,10 @@ int insertMenuItem(MenuHandle menu, unsigned position, int id, const std::wstrin
 int insertMenuSeparator(MenuHandle menu, unsigned position);
 // Removes the entry at `position`; a drop-down menu there is destroyed with it.
 int deleteMenuAt(MenuHandle menu, unsigned position);
+// Marks the item `checkedId` of `menu` as the chosen one of the group of items whose ids run
+// from `firstId` to `lastId` (a radio group: the others lose their mark), as Win32's
+// CheckMenuRadioItem does by command. 0 when no item of the menu has `checkedId`.
+int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId);
 // Destroys a menu that no window shows any more, with its drop-down menus.
 void destroyMenu(MenuHandle menu);
 // Shows `bar` as the window's menu bar; null removes the window's bar.
@@ -42,6 +46,7 @@ struct MenuItemInfo {
     int id = 0;
     std::wstring text;
     bool separator = false;
+    bool checked = false;  // the chosen item of a radio group
 };
 struct MenuInfo {
     std::wstring name;

@@ -1,6 +1,7 @@
 #include "scene/menu_control.h"
 
 #include "config/json_base.h"
+#include "config/output_layouts.h"
 
 namespace platform = kalo::platform;
 
@@ -55,6 +56,14 @@ int MenuControl::addSeparator(const std::wstring& menu, unsigned position) {
     return inserted;
 }
 
+int MenuControl::checkRadioItem(const std::wstring& menu, int firstId, int lastId, int checkedId) {
+    platform::MenuHandle popup = findMenu(menu);
+    if (!popup) return 0;
+    const int checked = platform::checkMenuRadioItem(popup, firstId, lastId, checkedId);
+    refreshStrip();
+    return checked;
+}
+
 platform::MenuHandle MenuControl::findMenu(const std::wstring& name) const {
     for (const auto& menu : menus)
         if (menu.first == name) return menu.second;
@@ -81,7 +90,8 @@ bool MenuControl::handleEvent(const SDL_Event& event, int& command) {
     command = 0;
     int delivered = 0;
     if (platform::menuCommandFromEvent(event, delivered)) {
-        if (delivered == CMD_EXIT || delivered == CMD_OPEN || delivered == CMD_ABOUT) command = delivered;
+        const bool layout = delivered >= CMD_LAYOUT_FIRST && delivered <= CMD_LAYOUT_LAST;
+        if (delivered == CMD_EXIT || delivered == CMD_OPEN || delivered == CMD_ABOUT || layout) command = delivered;
         return true;
     }
     return drawnStrip ? drawnStrip->handleEvent(event, command) : false;
@@ -91,7 +101,7 @@ void MenuControl::render() {
     if (drawnStrip) drawnStrip->render();
 }
 
-std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* renderer) {
+std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* renderer, int layout) {
     const std::wstring helpName = menuText("help_name");
     auto menu = std::make_shared<MenuControl>(window, menuText("main_name"), menuText("main_exit"), renderer);
     if (!menu->ok) return menu;
@@ -99,12 +109,37 @@ std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* ren
     if (menu->addSeparator(menu->menuName, 1) != 1) return nullptr;
     if (menu->addMenu(helpName) != 1) return nullptr;
     if (menu->addItem(CMD_ABOUT, menuText("help_about"), helpName) != 1) return nullptr;
+    // Items go in at the top, so the layouts are added last to first. The menu is found by
+    // its name, so it needs one even when the document gives none.
+    const std::wstring layoutName = layoutMenuName();
+    if (menu->addMenu(layoutName) != 1) return nullptr;
+    const auto& layouts = outputLayouts();
+    for (std::size_t i = layouts.size(); i-- > 0;) {
+        if (menu->addItem(CMD_LAYOUT_FIRST + int(i), menuText(layouts[i].textKey), layoutName) != 1) return nullptr;
+    }
+    if (!markChosenLayout(*menu, isOutputLayout(layout) ? layout : 0)) return nullptr;
     menu->setMenuKey(menu->menuName, SDLK_f);
     menu->setMenuKey(helpName, SDLK_h);
+    menu->setMenuKey(layoutName, SDLK_d);
     return menu;
 }
 
+std::wstring layoutMenuName() {
+    const std::wstring name = menuText("layout_name");
+    return name.empty() ? L"3D 格式" : name;
+}
+
+bool markChosenLayout(MenuControl& menu, int layout) {
+    if (!isOutputLayout(layout)) return false;
+    return menu.checkRadioItem(layoutMenuName(), CMD_LAYOUT_FIRST, CMD_LAYOUT_LAST, CMD_LAYOUT_FIRST + layout) == 1;
+}
+
 bool runMenuCommand(int command, const MenuCommandActions& actions) {
+    if (command >= CMD_LAYOUT_FIRST && command <= CMD_LAYOUT_LAST) {
+        if (!isOutputLayout(command - CMD_LAYOUT_FIRST)) return false;
+        if (actions.layout) actions.layout(command - CMD_LAYOUT_FIRST);
+        return true;
+    }
     const std::function<void()>* action = nullptr;
     switch (command) {
     case CMD_EXIT:

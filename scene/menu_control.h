@@ -1,5 +1,6 @@
 #pragma once
-// The main window's menu bar: File ("选择文件", a separator, "退出") and Help ("关于"). On
+// The main window's menu bar: File ("选择文件", a separator, "退出"), Help ("关于") and
+// "3D 格式" (the output layouts as a radio group, the chosen one marked). On
 // Windows it is the window's native bar; elsewhere the application draws it as a strip in
 // the free band at the top of the window (scene/menu_strip.h). Either way a chosen item
 // reaches the converter screen as one command identifier through handleEvent, and the
@@ -19,6 +20,9 @@ enum MenuCommand : int {
     CMD_EXIT = 1000,
     CMD_OPEN = 1002,
     CMD_ABOUT = 1010,
+    // One per output layout, in the order of outputLayouts(): CMD_LAYOUT_FIRST + index.
+    CMD_LAYOUT_FIRST = 1020,
+    CMD_LAYOUT_LAST = 1026,
 };
 
 class MenuControl {
@@ -48,6 +52,9 @@ public:
     int addSeparator(const std::wstring& menu, unsigned position);
     // The first menu with exactly that name, or null.
     kalo::platform::MenuHandle findMenu(const std::wstring& name) const;
+    // Marks `checkedId` as the chosen item of the radio group firstId..lastId of the named
+    // menu; results as addItem.
+    int checkRadioItem(const std::wstring& menu, int firstId, int lastId, int checkedId);
     // Alt + `key` opens the named menu of the drawn strip (the native bar has its own keys).
     void setMenuKey(const std::wstring& menu, SDL_Keycode key);
 
@@ -68,15 +75,22 @@ private:
 };
 
 // The whole bar of the converter screen, texts from "PARAM_MENUBAR": File = "选择文件",
-// separator, "退出"; Help = "关于". Null, or a control that is not `ok`, when a step failed:
-// the screen then stays not ready.
-std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* renderer);
+// separator, "退出"; Help = "关于"; "3D 格式" = the layouts, `layout` marked. Null, or a
+// control that is not `ok`, when a step failed: the screen then stays not ready.
+std::shared_ptr<MenuControl> buildMainMenu(SDL_Window* window, SDL_Renderer* renderer, int layout = 0);
+
+// The layouts menu's name: the document's, "3D 格式" when it gives none.
+std::wstring layoutMenuName();
+// Marks `layout` in the bar's "3D 格式" menu; false when it is no layout or the bar has no
+// such menu.
+bool markChosenLayout(MenuControl& menu, int layout);
 
 // What the screen does for each command, whatever delivered it.
 struct MenuCommandActions {
-    std::function<void()> exit;   // CMD_EXIT
-    std::function<void()> open;   // CMD_OPEN
-    std::function<void()> about;  // CMD_ABOUT
+    std::function<void()> exit;       // CMD_EXIT
+    std::function<void()> open;       // CMD_OPEN
+    std::function<void()> about;      // CMD_ABOUT
+    std::function<void(int)> layout;  // CMD_LAYOUT_FIRST.., with the layout's index
 };
 // Runs the action of `command`; false (and nothing runs) for any other identifier.
 bool runMenuCommand(int command, const MenuCommandActions& actions);

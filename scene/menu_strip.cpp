@@ -24,6 +24,23 @@ void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
     SDL_RenderFillRect(renderer, &rect);
 }
 
+// A filled round mark of radius 3 centred at (cx, cy), drawn one line at a time.
+void radioMark(SDL_Renderer* renderer, int cx, int cy, SDL_Color ink) {
+    static constexpr int halfWidths[] = {1, 2, 3, 3, 3, 2, 1};
+    SDL_SetRenderDrawColor(renderer, ink.r, ink.g, ink.b, ink.a);
+    for (int row = 0; row < 7; ++row) {
+        const SDL_Rect line{cx - halfWidths[row], cy - 3 + row, 2 * halfWidths[row] + 1, 1};
+        SDL_RenderFillRect(renderer, &line);
+    }
+}
+
+// Menus that hold a radio group make room for its mark before every item's text.
+bool hasRadioGroup(const kalo::platform::MenuInfo& menu) {
+    for (const auto& item : menu.items)
+        if (item.checked) return true;
+    return false;
+}
+
 bool contains(const SDL_Rect& rect, int x, int y) {
     return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
 }
@@ -125,7 +142,8 @@ SDL_Rect MenuStrip::panelRect() const {
     int width = minimumPanelWidth;
     int height = 2 * panelPadding;
     for (std::size_t i = 0; i < menus[menu].items.size(); ++i) {
-        width = std::max(width, itemLabels[menu][i].width + 2 * itemPadding);
+        width = std::max(width,
+                         itemLabels[menu][i].width + 2 * itemPadding + (hasRadioGroup(menus[menu]) ? radioGutter : 0));
         height += menus[menu].items[i].separator ? separatorHeight : itemHeight;
     }
     return {titles[menu].x, stripHeight, width, height};
@@ -351,8 +369,12 @@ void MenuStrip::render() {
         if (lit) fill(renderer, row, highlightFill);
         const Label& label = itemLabels[std::size_t(openMenu)][i];
         SDL_Texture* texture = lit ? label.highlighted : label.normal;
+        const int gutter = hasRadioGroup(menus[std::size_t(openMenu)]) ? radioGutter : 0;
+        if (items[i].checked)
+            radioMark(renderer, row.x + itemPadding + 3, row.y + row.h / 2, lit ? highlightInk : titleInk);
         if (texture) {
-            const SDL_Rect at{row.x + itemPadding - 1, row.y + (row.h - label.height) / 2, label.width, label.height};
+            const SDL_Rect at{row.x + itemPadding - 1 + gutter, row.y + (row.h - label.height) / 2, label.width,
+                              label.height};
             SDL_RenderCopy(renderer, texture, nullptr, &at);
         }
     }

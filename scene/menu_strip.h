@@ -27,6 +27,7 @@ public:
     static constexpr int separatorHeight = 9;
     static constexpr int panelPadding = 4;
     static constexpr int itemPadding = 16;
+    static constexpr int radioGutter = 14;  // room for the mark of a radio group's chosen item
     static constexpr int minimumPanelWidth = 120;
     static constexpr int fontSize = 14;
 

@@ -7,6 +7,7 @@
 
 #include "config/json_base.h"
 #include "config/option_tables.h"
+#include "config/output_layouts.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/text_encoding.h"
@@ -146,17 +147,24 @@ std::wstring chooseOutputFolder() {
     return chosenPath(kalo::platform::showFileDialog(request));
 }
 
-std::wstring defaultOutputPath(const std::wstring& source, const std::wstring& output) {
+std::wstring defaultOutputPath(const std::wstring& source, const std::wstring& output, int layout) {
     if (output.empty()) return output;
     try {
         fs::path result = toPath(output);
-        const std::wstring name = fromPath(toPath(source).filename().stem()) + L"_SBS.mp4";
+        const std::wstring suffix = isOutputLayout(layout) ? outputLayouts()[std::size_t(layout)].nameSuffix : L"_SBS";
+        const std::wstring name = fromPath(toPath(source).filename().stem()) + suffix + L".mp4";
         result.replace_filename(toPath(name));
         return fromPath(result);
     } catch (const std::exception& error) {
         std::printf("No output name derived: %s\n", error.what());
         return output;
     }
+}
+
+std::wstring outputPathForLayout(const std::wstring& source, const std::wstring& output, int before, int after) {
+    if (output.empty() || source.empty() || before == after) return output;
+    if (defaultOutputPath(source, output, before) != output) return output;
+    return defaultOutputPath(source, output, after);
 }
 
 void chooseSourceAction(const std::shared_ptr<WindowsManager>& record) {
@@ -204,7 +212,8 @@ void openChosenSource(const std::shared_ptr<WindowsManager>& record, const std::
     }
     // An output already chosen keeps its folder and takes the new source's name; a
     // cancelled chooser leaves the output as the user set it.
-    if (newSource && !snapshot.output.empty()) snapshot.output = defaultOutputPath(snapshot.input, snapshot.output);
+    if (newSource && !snapshot.output.empty())
+        snapshot.output = defaultOutputPath(snapshot.input, snapshot.output, snapshot.layoutIndex);
     record->update(snapshot);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }

@@ -25,10 +25,14 @@ std::wstring chooseOutputFile();
 // The folder chooser; the path ends with the separator. Empty when cancelled.
 std::wstring chooseOutputFolder();
 
-// The source's file name without its last extension, followed by "_SBS.mp4", in place of
-// the file name of `output` (a folder ending in a separator takes the name after it).
-// An empty output stays empty.
-std::wstring defaultOutputPath(const std::wstring& source, const std::wstring& output);
+// The source's file name without its last extension, followed by the layout's suffix
+// ("_SBS" for the default) and ".mp4", in place of the file name of `output` (a folder
+// ending in a separator takes the name after it). An empty output stays empty.
+std::wstring defaultOutputPath(const std::wstring& source, const std::wstring& output, int layout = 0);
+
+// The output after the layout changed from `before` to `after`: a name derived for the old
+// layout follows the new one; a name the user typed is theirs and stays.
+std::wstring outputPathForLayout(const std::wstring& source, const std::wstring& output, int before, int after);
 
 // The source button's action: the open chooser; a choice becomes the record's input with
 // the command "open" and user event 20, a cancel leaves the command "nothing".

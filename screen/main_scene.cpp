@@ -9,6 +9,8 @@
 #include "widgets/font_cache.h"
 #include "config/json_base.h"
 #include "config/option_tables.h"
+#include "config/output_layouts.h"
+#include "config/user_setting.h"
 #include "conversion/convert_actions.h"
 #include "conversion/conversion_worker.h"
 #include "conversion/windows_manager.h"
@@ -81,8 +83,14 @@ glm::ivec2 MainScene::currentWindowSize() const {
 void MainScene::init() {
     if (ready) return;
 
-    // 1. The menu first: a screen whose menu could not be built is not usable.
-    menu = buildMainMenu(window, renderer);
+    // 1. The menu first: a screen whose menu could not be built is not usable. The layout
+    // the user chose last time is marked and becomes the job's.
+    int layout = 0;
+    if (userSetting && userSetting->hasOption(UserSetting::sectionName, layoutOptionKind))
+        layout = userSetting->getOption(UserSetting::sectionName, layoutOptionKind);
+    if (!isOutputLayout(layout)) layout = 0;
+    windowsManager->layoutIndex = layout;
+    menu = buildMainMenu(window, renderer, layout);
     if (!menu || !menu->ok) {
         menu.reset();
         return;
@@ -268,7 +276,23 @@ void MainScene::runMenuCommand(int command) {
     actions.about = [this] {
         if (about) about->showAbout();
     };
+    actions.layout = [this](int layout) { chooseLayout(layout); };
     ::runMenuCommand(command, actions);
+}
+
+void MainScene::chooseLayout(int layout) {
+    if (!isOutputLayout(layout)) return;
+    // The record takes the layout even before a source is open (it is a preference, as the
+    // profile keeps it); a job already running keeps the layout it started with.
+    const int before = windowsManager->layoutIndex;
+    windowsManager->layoutIndex = layout;
+    if (menu) markChosenLayout(*menu, layout);
+    if (userSetting) userSetting->setOption(UserSetting::sectionName, layoutOptionKind, layout);
+    const std::wstring output = outputPathForLayout(windowsManager->input, windowsManager->output, before, layout);
+    if (output != windowsManager->output) {
+        windowsManager->output = output;
+        if (widgets && widgets->pathButton) widgets->pathButton->showOutput(output);
+    }
 }
 
 void MainScene::relayout() {

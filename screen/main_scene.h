@@ -53,8 +53,12 @@ public:
     // timed changes (the completion text going, a finished job).
     bool wantsFrame() const override;
 
-    // Runs one menu command (open, exit, About), whichever menu delivered it.
+    // Runs one menu command (open, exit, About, a layout), whichever menu delivered it.
     void runMenuCommand(int command);
+    // The "3D 格式" menu's choice: marked, kept in the profile, taken by the next job; an
+    // output name derived for the old layout follows the new one.
+    void chooseLayout(int layout);
+    static constexpr int layoutOptionKind = 3;  // the profile's "Layout_option"
 
     SDL_Cursor* arrowCursor = nullptr;
     SDL_Cursor* handCursor = nullptr;

@@ -66,24 +66,29 @@ bool middlePathbutton::onPress(glm::ivec2 point) {
     active = true;
     JobSnapshot snapshot = job->snapshot();
     if (hasFileName(snapshot.input)) {
-        outputPath = defaultOutputPath(snapshot.input, chooseOutputFolder());
+        outputPath = defaultOutputPath(snapshot.input, chooseOutputFolder(), snapshot.layoutIndex);
     } else {
         kalo::platform::showSimpleMessageBox(kalo::platform::MessageBoxKind::Warning, otherText("MAIN_MESSAGE"),
                                              otherText("MAIN_NOFILE"));
     }
     if (!outputPath.empty()) {
-        // The message list draws UTF-8, which holds every file name.
-        std::string path;
-        try {
-            path = kalo::wideToUtf8(outputPath);
-        } catch (const std::exception&) {}
-        if (messageSink) messageSink(otherText("KALO_OUTPUT") + path);
-        if (pathLabel) pathLabel->setText(elidePath(outputPath));
+        showOutput(outputPath);
         snapshot.output = outputPath;
     }
     job->update(snapshot);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
     return true;
+}
+
+void middlePathbutton::showOutput(const std::wstring& path) {
+    outputPath = path;
+    // The message list draws UTF-8, which holds every file name.
+    std::string text;
+    try {
+        text = kalo::wideToUtf8(path);
+    } catch (const std::exception&) {}
+    if (messageSink) messageSink(otherText("KALO_OUTPUT") + text);
+    if (pathLabel) pathLabel->setText(elidePath(path));
 }
 
 void middlePathbutton::setColor(SDL_Color newColor) { color = newColor; }

@@ -38,6 +38,8 @@ public:
 
     void render() override;
     bool onPress(glm::ivec2 point) override;
+    // Shows `path` as the output in the path line and reports it in the message list.
+    void showOutput(const std::wstring& path);
     void setColor(SDL_Color newColor) override;
     void setPosition(glm::ivec2 position) override;
     // Handed the window size: both sides from the icon's point size.

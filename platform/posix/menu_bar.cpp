@@ -17,6 +17,7 @@ struct MenuEntry {
     int id = 0;
     std::wstring text;
     bool separator = false;
+    bool checked = false;
     MenuRecord* submenu = nullptr;  // owned by the entry's menu
 };
 
@@ -97,6 +98,20 @@ int deleteMenuAt(MenuHandle menu, unsigned position) {
     return 1;
 }
 
+int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId) {
+    MenuRecord* record = recordOf(menu);
+    if (!record) return 0;
+    const auto found = std::find_if(record->entries.begin(), record->entries.end(), [&](const MenuEntry& entry) {
+        return !entry.separator && !entry.submenu && entry.id == checkedId;
+    });
+    if (found == record->entries.end()) return 0;
+    for (MenuEntry& entry : record->entries) {
+        if (!entry.separator && !entry.submenu && entry.id >= firstId && entry.id <= lastId) entry.checked = false;
+    }
+    found->checked = true;
+    return 1;
+}
+
 void destroyMenu(MenuHandle menu) {
     if (MenuRecord* record = recordOf(menu)) destroyRecord(record);
 }
@@ -127,7 +142,7 @@ std::vector<MenuInfo> readMenuBar(MenuHandle bar) {
         menu.name = entry.text;
         for (const MenuEntry& item : entry.submenu->entries) {
             if (item.submenu) continue;  // nested menus are not used by the program
-            menu.items.push_back({item.id, item.text, item.separator});
+            menu.items.push_back({item.id, item.text, item.separator, item.checked});
         }
         menus.push_back(std::move(menu));
     }

@@ -49,6 +49,13 @@ int deleteMenuAt(MenuHandle menu, unsigned position) {
     return result(DeleteMenu(asMenu(menu), position, MF_BYPOSITION));
 }
 
+int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId) {
+    return CheckMenuRadioItem(asMenu(menu), static_cast<UINT>(firstId), static_cast<UINT>(lastId),
+                              static_cast<UINT>(checkedId), MF_BYCOMMAND)
+               ? 1
+               : 0;
+}
+
 void destroyMenu(MenuHandle menu) {
     if (menu) DestroyMenu(asMenu(menu));
 }
@@ -89,7 +96,9 @@ std::vector<MenuInfo> readMenuBar(MenuHandle bar) {
         const int items = GetMenuItemCount(popup);
         for (int j = 0; j < items; ++j) {
             MenuItemInfo item;
-            item.separator = (GetMenuState(popup, j, MF_BYPOSITION) & MF_SEPARATOR) != 0;
+            const UINT state = GetMenuState(popup, j, MF_BYPOSITION);
+            item.separator = (state & MF_SEPARATOR) != 0;
+            item.checked = (state & MF_CHECKED) != 0;
             if (!item.separator) {
                 item.id = static_cast<int>(GetMenuItemID(popup, j));
                 item.text = textOf(popup, j);

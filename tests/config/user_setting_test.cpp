@@ -80,6 +80,24 @@ TEST_F(Profile, WritesCompactSortedDocumentWithoutTrailingLineBreak) {
     EXPECT_EQ(option(again, 2), 4);
 }
 
+TEST_F(Profile, TheLayoutIsKeptBesideTheOtherChoicesAndAnOlderProfileHasNone) {
+    writeFile(R"({"PARAM_USER_SETTING":{"Filter_option":2,"Output_option":1,"Setting_option":0}})");
+    {
+        UserSetting older(folder);
+        EXPECT_FALSE(older.hasOption(UserSetting::sectionName, 3)) << "a profile from before the layouts";
+        EXPECT_TRUE(older.hasOption(UserSetting::sectionName, 0));
+        older.setOption(UserSetting::sectionName, 3, 5);
+        EXPECT_TRUE(older.hasOption(UserSetting::sectionName, 3));
+    }
+    EXPECT_EQ(readFile(),
+              R"({"PARAM_USER_SETTING":{"Filter_option":2,"Layout_option":5,"Output_option":1,"Setting_option":0}})");
+    UserSetting again(folder);
+    EXPECT_EQ(option(again, 3), 5);
+    writeFile(R"({"PARAM_USER_SETTING":{"Layout_option":"2"}})");
+    UserSetting mistyped(folder);
+    EXPECT_FALSE(mistyped.hasOption(UserSetting::sectionName, 3)) << "only a number counts";
+}
+
 TEST_F(Profile, MissingKeyReadsZeroWithATypeErrorAndIsWrittenAsNull) {
     writeFile(R"({"PARAM_USER_SETTING":{"Filter_option":10}})");
     CaptureStdout();

@@ -70,6 +70,32 @@ TEST_F(CommandLine, SecondWorkedExampleByteForByte) {
     EXPECT_EQ(line.values(), expected);
 }
 
+TEST_F(CommandLine, TheLayoutNamesTheModeAndTheSizeThatHoldsBothEyes) {
+    struct Case {
+        int layout;
+        int resolutionIndex;
+        const wchar_t* depth;  // the depth filter and the scale after it
+    } cases[] = {
+        {0, 0, L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080"},
+        {1, 0, L"depth=outputmode=sbs_full:dl=25:fit=1920x1080,scale=3840:1080"},
+        {2, 0, L"depth=outputmode=tb:dl=25:fit=1920x1080,scale=1920:1080"},
+        {3, 1, L"depth=outputmode=tb_full:dl=25:fit=3840x2160,scale=3840:4320"},
+        {4, 0, L"depth=outputmode=crosseye:dl=25:fit=1920x1080,scale=1920:1080"},
+        {5, 1, L"depth=outputmode=anaglyph:dl=25:fit=3840x2160,scale=3840:2160"},
+        {6, 0, L"depth=outputmode=vr180:dl=25:fit=1920x1080,scale=2160:1080"},
+    };
+    for (const Case& c : cases) {
+        JobSnapshot job = firstExample();
+        job.layoutIndex = c.layout;
+        job.resolutionIndex = c.resolutionIndex;
+        EXPECT_EQ(buildConverterCommandLine(job, "C:/Apps/Tool").values().at(3), c.depth) << c.layout;
+    }
+    JobSnapshot job = firstExample();
+    job.layoutIndex = 7;
+    EXPECT_FALSE(isValidJobSnapshot(job));
+    EXPECT_THROW(buildConverterCommandLine(job, "C:/Apps/Tool"), std::out_of_range);
+}
+
 TEST_F(CommandLine, ColourFilterOnlyAboveIndexZero) {
     struct Case {
         int filterIndex;

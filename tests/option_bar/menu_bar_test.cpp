@@ -86,16 +86,35 @@ void expectMenu(const kalo::platform::MenuInfo& menu, const std::wstring& name,
 
 }  // namespace
 
-TEST_F(MenuBarTest, BuilderMakesFileAndHelpMenus) {
+// The marked items of a menu, by position.
+std::vector<std::size_t> markedItems(const kalo::platform::MenuInfo& menu) {
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < menu.items.size(); ++i)
+        if (menu.items[i].checked) marked.push_back(i);
+    return marked;
+}
+
+const std::vector<ExpectedItem> layoutItems = {
+    {CMD_LAYOUT_FIRST, L"左右 3D（半宽）", false},     {CMD_LAYOUT_FIRST + 1, L"左右 3D（全宽）", false},
+    {CMD_LAYOUT_FIRST + 2, L"上下 3D（半高）", false}, {CMD_LAYOUT_FIRST + 3, L"上下 3D（全高）", false},
+    {CMD_LAYOUT_FIRST + 4, L"交叉眼 3D", false},       {CMD_LAYOUT_FIRST + 5, L"红蓝 3D", false},
+    {CMD_LAYOUT_FIRST + 6, L"VR180", false},
+};
+
+TEST_F(MenuBarTest, BuilderMakesFileHelpAndLayoutMenus) {
     build();
     const auto menus = kalo::platform::readMenuBar(menu->menuBar);
-    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(menus.size(), 3u);
     expectMenu(menus[0], L"文件", {{CMD_OPEN, L"选择文件", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"帮助", {{CMD_ABOUT, L"关于", false}});
+    expectMenu(menus[2], L"3D 格式", layoutItems);
+    EXPECT_EQ(markedItems(menus[2]), std::vector<std::size_t>{0}) << "the default layout is marked";
+    EXPECT_TRUE(markedItems(menus[0]).empty());
+    EXPECT_EQ(CMD_LAYOUT_LAST - CMD_LAYOUT_FIRST + 1, int(layoutItems.size()));
     EXPECT_NE(menu->findMenu(L"帮助"), nullptr);
     EXPECT_EQ(menu->findMenu(L"帮"), nullptr);
     EXPECT_EQ(menu->addItem(1234, L"x", L"没有"), 0);
-    EXPECT_EQ(strip().menuCount(), 2u);
+    EXPECT_EQ(strip().menuCount(), 3u);
     EXPECT_TRUE(strip().missingGlyphs().empty()) << "the UI font lacks a glyph of the menus";
 }
 
@@ -108,9 +127,31 @@ TEST_F(MenuBarTest, WithoutMenuTextsFileAndExitKeepTheirNames) {
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->ok);
     const auto menus = kalo::platform::readMenuBar(menu->menuBar);
-    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_EQ(menus.size(), 3u);
     expectMenu(menus[0], L"文件", {{CMD_OPEN, L"", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"", {{CMD_ABOUT, L"", false}});
+    // The layouts keep a menu of their own (not the nameless Help) and their mark.
+    ASSERT_EQ(menus[2].items.size(), layoutItems.size());
+    EXPECT_EQ(menus[2].name, L"3D 格式");
+    EXPECT_EQ(markedItems(menus[2]), std::vector<std::size_t>{0});
+}
+
+TEST_F(MenuBarTest, OneLayoutIsMarkedAndTheStripChoosesEach) {
+    menu = buildMainMenu(window, renderer, 4);
+    ASSERT_NE(menu, nullptr);
+    auto marked = [&] { return markedItems(kalo::platform::readMenuBar(menu->menuBar)[2]); };
+    EXPECT_EQ(marked(), std::vector<std::size_t>{4}) << "the profile's layout is marked at start";
+    EXPECT_TRUE(markChosenLayout(*menu, 6));
+    EXPECT_EQ(marked(), std::vector<std::size_t>{6});
+    EXPECT_FALSE(markChosenLayout(*menu, 7));
+    EXPECT_FALSE(markChosenLayout(*menu, -1));
+    EXPECT_EQ(marked(), std::vector<std::size_t>{6}) << "no layout: the mark stays";
+
+    // Each item through the drawn strip gives its own command.
+    for (std::size_t i = 0; i < layoutItems.size(); ++i) {
+        EXPECT_EQ(click(centre(strip().titleRect(2))), 0);
+        EXPECT_EQ(click(centre(strip().itemRect(i))), CMD_LAYOUT_FIRST + int(i)) << i;
+    }
 }
 
 TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
@@ -119,6 +160,7 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
     actions.exit = [&] { ran.push_back("exit"); };
     actions.open = [&] { ran.push_back("open"); };
     actions.about = [&] { ran.push_back("about"); };
+    actions.layout = [&](int layout) { ran.push_back("layout " + std::to_string(layout)); };
     struct Case {
         int command;
         bool known;
@@ -127,6 +169,11 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
         {CMD_EXIT, true, {"exit"}},
         {CMD_OPEN, true, {"open"}},
         {CMD_ABOUT, true, {"about"}},
+        {CMD_LAYOUT_FIRST, true, {"layout 0"}},
+        {CMD_LAYOUT_FIRST + 5, true, {"layout 5"}},
+        {CMD_LAYOUT_LAST, true, {"layout 6"}},
+        {CMD_LAYOUT_LAST + 1, false, {}},
+        {CMD_LAYOUT_FIRST - 1, false, {}},
         {1001, false, {}},
         {0, false, {}},
     };
@@ -139,6 +186,7 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
     EXPECT_EQ(CMD_EXIT, 1000);
     EXPECT_EQ(CMD_OPEN, 1002);
     EXPECT_EQ(CMD_ABOUT, 1010);
+    EXPECT_EQ(CMD_LAYOUT_FIRST, 1020);
 }
 
 TEST_F(MenuBarTest, MouseOpensMenusAndChoosesItems) {
@@ -217,9 +265,20 @@ TEST_F(MenuBarTest, KeyboardOpensMovesChoosesAndEscapeStaysInTheMenu) {
     EXPECT_EQ(press(SDLK_RIGHT), 0);
     EXPECT_EQ(strip().openMenuIndex(), 1);
     EXPECT_EQ(press(SDLK_RIGHT), 0);
+    EXPECT_EQ(strip().openMenuIndex(), 2);
+    EXPECT_EQ(press(SDLK_RIGHT), 0);
     EXPECT_EQ(strip().openMenuIndex(), 0);
     EXPECT_EQ(press(SDLK_LEFT), 0);
+    EXPECT_EQ(strip().openMenuIndex(), 2);
+    EXPECT_EQ(press(SDLK_LEFT), 0);
     EXPECT_EQ(strip().openMenuIndex(), 1);
+    // Alt + D opens the layouts, and Enter chooses the highlighted one.
+    EXPECT_EQ(press(SDLK_d, KMOD_LALT), 0);
+    EXPECT_EQ(strip().openMenuIndex(), 2);
+    EXPECT_EQ(press(SDLK_DOWN), 0);
+    EXPECT_EQ(press(SDLK_RETURN), CMD_LAYOUT_FIRST + 1);
+    EXPECT_EQ(press(SDLK_f, KMOD_LALT), 0);
+    EXPECT_EQ(press(SDLK_RIGHT), 0);
     EXPECT_EQ(press(SDLK_a), 0);  // other keys do nothing while a menu is open
     EXPECT_TRUE(strip().isOpen());
 

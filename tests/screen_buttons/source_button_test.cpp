@@ -36,6 +36,22 @@ TEST(DefaultOutputPath, TakesTheSourceNameWithoutItsLastExtensionIntoTheOutputsF
         EXPECT_EQ(defaultOutputPath(c.source, c.output), c.expected) << kalo::wideToUtf8(c.source);
 }
 
+TEST(DefaultOutputPath, FollowsTheLayoutUnlessTheUserNamedTheFile) {
+    const std::wstring suffixes[] = {L"_SBS", L"_SBS_Full", L"_TB", L"_TB_Full", L"_CrossEye", L"_Anaglyph", L"_VR180"};
+    for (int layout = 0; layout < 7; ++layout) {
+        const std::wstring expected = L"/out/新 片" + suffixes[layout] + L".mp4";
+        EXPECT_EQ(defaultOutputPath(L"/v/新 片.mkv", L"/out/", layout), expected) << layout;
+        // A derived name follows a change of layout both ways.
+        EXPECT_EQ(outputPathForLayout(L"/v/新 片.mkv", L"/out/新 片_SBS.mp4", 0, layout), expected) << layout;
+        EXPECT_EQ(outputPathForLayout(L"/v/新 片.mkv", expected, layout, 0), L"/out/新 片_SBS.mp4") << layout;
+    }
+    // A name the user typed, or one derived for another layout or source, stays.
+    EXPECT_EQ(outputPathForLayout(L"/v/a.mkv", L"/out/mine.mp4", 0, 2), L"/out/mine.mp4");
+    EXPECT_EQ(outputPathForLayout(L"/v/a.mkv", L"/out/a_TB.mp4", 0, 5), L"/out/a_TB.mp4");
+    EXPECT_EQ(outputPathForLayout(L"/v/a.mkv", L"/out/b_SBS.mp4", 0, 5), L"/out/b_SBS.mp4");
+    EXPECT_EQ(outputPathForLayout(L"/v/a.mkv", L"", 0, 5), L"");
+}
+
 namespace {
 
 class SourceButton : public ::testing::Test {
