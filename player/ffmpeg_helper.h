@@ -268,6 +268,9 @@ private:
     // Whether pictures shown under `selection` are the filtered ones (`filteredFrame` once
     // it holds one).
     bool showsFiltered(int selection) const { return selection >= 0 || !conditioning.empty(); }
+    // Replaces `picture` by its conditioned form (no look); true when it needs none. False,
+    // `picture` untouched, when the conditioning graph is not ready or fails on it.
+    bool conditionPicture(AVFrame* picture);
     // The format every graph of the open source gives: the texture's planar YUV 4:2:0
     // after conditioning, the source's own otherwise.
     AVPixelFormat graphOutputFormat() const;

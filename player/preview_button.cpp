@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "config/json_base.h"
+#include "player/yuv_decoding.h"
 #include "widgets/asset_preload.h"
 
 SDL_Rect thumbnailRect(SDL_Rect button, DisplaySize picture, int rotation) {
@@ -42,6 +43,8 @@ void PreviewButton::render() {
     if (!engine || !engine->opened) return;
     if (engine->thumbnailSettled()) takeThumbnail(0);
     if (thumbImage) {
+        // The still is conditioned like the preview's pictures (BT.709 whatever its size).
+        const Bt709Decoding decoding(!engine->conditioning.empty(), renderer);
         SDL_RenderCopyEx(renderer, thumbImage, nullptr, &thumbRect, engine->rotation, nullptr, SDL_FLIP_NONE);
     }
     if (hoverShown && hoverImage) SDL_RenderCopy(renderer, hoverImage, nullptr, &hoverRect);

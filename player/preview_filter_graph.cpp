@@ -201,6 +201,23 @@ std::shared_ptr<FFmpegHelper::FilterImage> FFmpegHelper::readyFilter(int selecti
     return image;
 }
 
+bool FFmpegHelper::conditionPicture(AVFrame* picture) {
+    if (conditioning.empty()) return true;
+    std::shared_ptr<FilterImage> image;
+    SDL_LockMutex(mutex);
+    if (conditioningGraph && conditioningGraph->ready) image = conditioningGraph;
+    SDL_UnlockMutex(mutex);
+    if (!image) return false;
+    SDL_LockMutex(filterMutex);
+    const bool conditioned = image->filter(picture) >= 0;
+    if (conditioned) {
+        av_frame_unref(picture);
+        av_frame_move_ref(picture, image->outFrame.get());
+    }
+    SDL_UnlockMutex(filterMutex);
+    return conditioned;
+}
+
 bool FFmpegHelper::runFilter(AVFrame* source, int index, AVFrame* out, const char* errorMessage) {
     av_frame_unref(out);
     if (!showsFiltered(index) || !source || !source->data[0]) return false;

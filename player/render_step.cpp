@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/av_handles.h"
 #include "player/ffmpeg_helper.h"
 #include "player/yuv_decoding.h"
 
@@ -198,6 +199,7 @@ void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
     thumbnail = ThumbnailCapture::Failed;
     if (!opened) return;
     if (!thumbnailTexture && renderer) {
+        const Bt709Decoding decoding(!conditioning.empty());
         thumbnailTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC,
                                              sourceFormat.width, sourceFormat.height);
     }
@@ -227,9 +229,20 @@ FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitM
     if (!captured && !thumbnailSettled() && !boundPassed) return thumbnail;
     thumbPending = false;
 
+    // The still shows the source as the conversion will see it (fields woven, an HDR
+    // source tone-mapped), without the look: a look is the user's choice for the output.
+    kalo::FramePtr conditioned = kalo::makeFrame();
+    if (captured && conditioned) {
+        SDL_LockMutex(mutex);
+        const bool held = frame->data[0] && av_frame_ref(conditioned.get(), frame) >= 0;
+        SDL_UnlockMutex(mutex);
+        if (held && !conditionPicture(conditioned.get())) av_frame_unref(conditioned.get());
+    }
     SDL_LockMutex(mutex);
-    AVFrame* upload = captured ? uploadablePicture(frame) : nullptr;
+    AVFrame* upload = nullptr;
+    if (captured) upload = uploadablePicture(conditioned && conditioned->data[0] ? conditioned.get() : frame);
     if (upload && thumbnailTexture) {
+        const Bt709Decoding decoding(!conditioning.empty());
         SDL_UpdateYUVTexture(thumbnailTexture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
                              upload->linesize[1], upload->data[2], upload->linesize[2]);
     }

@@ -5,7 +5,8 @@
 // reads at its own moment (OpenGL when the texture is created, the software renderer when
 // it is updated, Direct3D and OpenGL ES when it draws), so the preview's texture is
 // created, updated and drawn, the drawing flushed, inside this scope, and the mode is then
-// given back for every other texture (the thumbnail keeps the decoded picture).
+// given back for every other texture. The still at 20 % is conditioned too, and treated the
+// same way.
 #include <SDL.h>
 
 class Bt709Decoding {

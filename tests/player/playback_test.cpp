@@ -294,7 +294,10 @@ TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
     const std::string source = (work / "fade-in.mp4").string();
     ASSERT_TRUE(kalo::test::runFfmpeg(
         {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=10,fade=t=in:st=1.6:d=0.04", "-c:v", "libx264",
-         "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1000", "-sc_threshold", "0", source},
+         "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "1000", "-sc_threshold", "0",
+         // Named BT.709, so that the still is the decoded picture itself (no colour conversion
+         // stands between them) and only which picture it is counts.
+         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", source},
         work.path()));
     // ffmpeg's own pictures 49 and 50 (a fifth of 250 frames).
     const std::string reference = (work / "reference.yuv").string();

@@ -269,6 +269,25 @@ TEST(SourceConditioning, HdrSourceShowsItsSdrColoursAndAnOrdinaryOneBuildsNoGrap
                 meanOf(shown), meanOf(expected), psnr);
     EXPECT_NEAR(meanOf(shown), meanOf(expected), 4.0);
     EXPECT_GE(psnr, 25.0);
+
+    // The still at 20 % is the same SDR picture, drawn as the screen draws it.
+    auto drawnBrightness = [&](FFmpegHelper& source) {
+        canvas.clear();
+        EXPECT_TRUE(source.captureThumbnail(canvas.renderer));
+        const SDL_Rect area{0, 0, 160, 90};
+        SDL_RenderCopy(canvas.renderer, source.thumbnailTexture, nullptr, &area);
+        double sum = 0;
+        for (int y = 0; y < area.h; ++y)
+            for (int x = 0; x < area.w; ++x) {
+                const kalo::test::Rgba p = canvas.pixel(x, y);
+                sum += (p.r + p.g + p.b) / 3.0;
+            }
+        return sum / (area.w * area.h);
+    };
+    const double sdrStill = drawnBrightness(ordinary);
+    const double hdrStill = drawnBrightness(engine);
+    std::printf("Stills drawn: HDR10 %.1f, its SDR reference %.1f\n", hdrStill, sdrStill);
+    EXPECT_NEAR(hdrStill, sdrStill, 5.0);
 }
 
 // A graph that deinterlaces gives each picture back only with the next one: the paused

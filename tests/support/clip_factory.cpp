@@ -104,7 +104,10 @@ const std::map<std::string, Recipe>& recipes() {
                                              "geq=lum='mod(N,256)':cb='16+16*floor(N/256)':cr=128") +
                                        Arguments{"-frames:v", "1000", "-c:v", "libx264", "-qp", "0", "-g", "30",
                                                  "-keyint_min", "30", "-sc_threshold", "0", "-pix_fmt", "yuv420p",
-                                                 out.string()});
+                                                 // Values, not colours: named BT.709, the pictures
+                                                 // need no conditioning and are shown as decoded.
+                                                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                                                 "bt709", out.string()});
          }},
         {"hd1080.mp4",
          [](const fs::path& out) {
