@@ -2,11 +2,13 @@
 // pipeline runs them: estimation on one thread, synthesis (or depth-map rendering) on
 // another. Prints milliseconds of CPU per picture for each stage.
 //
-//   kalo-depth-algo-bench [pictures] [width height]
+//   kalo-depth-algo-bench [pictures] [width height [layout]]
+// layout: a `depth` outputmode (default sbs); the synthesis time is that layout's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "bench/depth/synthetic_picture.h"
@@ -27,8 +29,12 @@ int main(int argc, char** argv) {
     const int pictures = argc > 1 ? std::atoi(argv[1]) : 120;
     const int width = argc > 3 ? std::atoi(argv[2]) : 1920;
     const int height = argc > 3 ? std::atoi(argv[3]) : 1080;
-    if (pictures <= 0 || width < 16 || height < 16) {
-        std::fprintf(stderr, "usage: kalo-depth-algo-bench [pictures] [width height]\n");
+    const std::string layout = argc > 4 ? argv[4] : "sbs";
+    depth::DepthFilterOptions options;
+    std::string error;
+    if (pictures <= 0 || width < 16 || height < 16 ||
+        !depth::parseDepthFilterOptions("outputmode=" + layout, options, error)) {
+        std::fprintf(stderr, "usage: kalo-depth-algo-bench [pictures] [width height [layout]] %s\n", error.c_str());
         return 2;
     }
     // A few distinct pictures, cycled, so that the motion and smoothing paths run.
@@ -37,12 +43,14 @@ int main(int argc, char** argv) {
         sources.emplace_back(width, height);
         bench::drawSyntheticPicture(sources.back(), i);
     }
-    bench::OwnedPicture output(width, height);
-    depth::DepthFilterOptions options;
+    const depth::PictureSize outputSize = depth::outputSizeOf(options.outputMode, width, height);
+    bench::OwnedPicture output(outputSize.width, outputSize.height);
+    bench::OwnedPicture depthPicture(width, height);
     auto estimator = depth::createClassicalEstimator(options, width, height);
     auto synthesizer = depth::createStereoSynthesizer(options, width, height);
     depth::DepthMap map;
     depth::Yuv420Target target = output.target();
+    depth::Yuv420Target depthTarget = depthPicture.target();
 
     // Warm-up: tables and buffers are sized on the first picture.
     estimator->estimate(sources[0].view(), map);
@@ -61,14 +69,14 @@ int main(int argc, char** argv) {
         estimateTime += t1 - t0;
         synthesizeTime += t2 - t1;
         if (i % 8 == 0) {
-            depth::renderDepthMap(map, target);
+            depth::renderDepthMap(map, depthTarget);
             renderTime += cpuSeconds() - t2;
         }
     }
     const double perPicture = 1000.0 / pictures;
     std::printf("depth algorithms, %dx%d, %d pictures, single thread, CPU ms per picture\n", width, height, pictures);
     std::printf("  estimate (depth map %dx%d)  %7.2f\n", map.width, map.height, estimateTime * perPicture);
-    std::printf("  synthesize (side by side)   %7.2f\n", synthesizeTime * perPicture);
+    std::printf("  synthesize (%-14s)   %7.2f\n", layout.c_str(), synthesizeTime * perPicture);
     std::printf("  estimate + synthesize       %7.2f\n", (estimateTime + synthesizeTime) * perPicture);
     const int rendered = (pictures + 7) / 8;  // the map is drawn for every 8th picture
     std::printf("  render depth map            %7.2f\n", renderTime * 1000.0 / rendered);

@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "converter/cli/encoder_option_rules.h"
 #include "converter/cli/option_values.h"
+#include "converter/pipeline/encoder_params.h"
 
 namespace kalo::converter {
 namespace {
@@ -164,19 +166,24 @@ const std::vector<OptionRule>& optionTable() {
          true,
          Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
-             if (!oneOf(v, {"libx264", "h264"})) {
-                 e = badValue(n, v, "libx264 (the only video encoder of this program)");
+             if (oneOf(v, {"libx264", "h264"}))
+                 s.options().videoEncoder = "libx264";
+             else if (oneOf(v, {"libx265", "hevc"}))
+                 s.options().videoEncoder = "libx265";
+             else if (oneOf(v, {"mjpeg", "png"}))
+                 s.options().videoEncoder = v;
+             else {
+                 e = badValue(n, v, "libx264, libx265, or for a picture output mjpeg (.jpg) or png (.png)");
                  return false;
              }
-             s.options().videoEncoder = "libx264";
              return true;
          }},
         {{"-profile:v", "-profile"},
          true,
          Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
-             if (!oneOf(v, {"baseline", "main", "high"})) {
-                 e = badValue(n, v, "baseline, main or high");
+             if (!isKnownProfile(v)) {
+                 e = badValue(n, v, "baseline, main, high or high10 (libx264), main or main10 (libx265)");
                  return false;
              }
              s.options().profile = v;
@@ -190,6 +197,107 @@ const std::vector<OptionRule>& optionTable() {
                  e = badValue(n, v, "a bit rate such as 10M or 6000k");
                  return false;
              }
+             return true;
+         }},
+        {{"-crf", "-crf:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             double crf = 0;
+             if (!parseNumberInRange(v, 0, 51, crf)) {
+                 e = badValue(n, v, "a quality from 0 (best) to 51, such as 20");
+                 return false;
+             }
+             s.options().constantRateFactor = crf;
+             return true;
+         }},
+        {{"-qp", "-qp:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             int qp = 0;
+             if (!parseWholeNumberInRange(v, 0, 51, qp)) {
+                 e = badValue(n, v, "a quantizer from 0 (lossless) to 51");
+                 return false;
+             }
+             s.options().constantQuantizer = qp;
+             return true;
+         }},
+        {{"-maxrate", "-maxrate:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             if (!parseBitRate(v, s.options().maxBitRate)) {
+                 e = badValue(n, v, "a bit rate such as 12M");
+                 return false;
+             }
+             return true;
+         }},
+        {{"-bufsize", "-bufsize:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             if (!parseBitRate(v, s.options().bufferSize)) {
+                 e = badValue(n, v, "a size in bits such as 20M");
+                 return false;
+             }
+             return true;
+         }},
+        {{"-g", "-g:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             int interval = 0;
+             if (!parseWholeNumberInRange(v, 1, 100000, interval)) {
+                 e = badValue(n, v, "a count of pictures from 1, such as 250");
+                 return false;
+             }
+             s.options().keyframeInterval = interval;
+             return true;
+         }},
+        {{"-tune", "-tune:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             if (!isKnownTune(v)) {
+                 e = badValue(n, v,
+                              "film, animation, grain, stillimage, psnr, ssim, fastdecode or zerolatency (libx265: "
+                              "no film or stillimage)");
+                 return false;
+             }
+             s.options().tune = v;
+             return true;
+         }},
+        {{"-x264-params", "-x264-params:v", "-x265-params", "-x265-params:v"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             const std::string encoder = n.compare(0, 5, "-x265") == 0 ? "libx265" : "libx264";
+             if (!s.options().encoderParamsFor.empty() && s.options().encoderParamsFor != encoder) {
+                 e = "Options -x264-params and -x265-params contradict each other: one encoder runs.";
+                 return false;
+             }
+             std::vector<EncoderParam> params;
+             std::string why;
+             if (v.empty() || !splitEncoderParams(v, params, why)) {
+                 e = badValue(n, v, "KEY=VALUE pairs separated by ':', such as keyint=50:bframes=2");
+                 return false;
+             }
+             s.options().encoderParams = v;
+             s.options().encoderParamsFor = encoder;
+             return true;
+         }},
+        {{"-tag:v", "-vtag"},
+         true,
+         Scope::Output,
+         [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
+             const bool printable =
+                 std::all_of(v.begin(), v.end(), [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 127; });
+             if (v.size() != 4 || !printable) {
+                 e = badValue(n, v, "four characters, such as hvc1 or hev1");
+                 return false;
+             }
+             s.options().codecTag = v;
              return true;
          }},
         {{"-preset", "-preset:v"},
@@ -209,8 +317,8 @@ const std::vector<OptionRule>& optionTable() {
          true,
          Scope::Output,
          [](ParseState& s, const std::string& n, const std::string& v, std::string& e) {
-             if (v != "yuv420p") {
-                 e = badValue(n, v, "yuv420p (what players of side-by-side H.264 take)");
+             if (!oneOf(v, {"yuv420p", "yuv420p10le"})) {
+                 e = badValue(n, v, "yuv420p (8 bits, the default) or yuv420p10le (10 bits)");
                  return false;
              }
              s.options().pixelFormat = v;
@@ -319,7 +427,7 @@ bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine
         return false;
     }
     if (options.videoFilterText.empty()) options.filters = FilterChainSplit{};
-    return true;
+    return checkEncoderOptions(options, error);
 }
 
 }  // namespace kalo::converter

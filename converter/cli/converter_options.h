@@ -50,11 +50,22 @@ struct ConverterOptions {
     std::string videoFilterText;  // -vf as given
     FilterChainSplit filters;     // -vf cut at `depth`
     depth::DepthFilterOptions depth;
-    std::string videoEncoder = "libx264";
+    // -c:v: libx264, libx265, mjpeg or png; empty: libx264, or the picture's own encoder
+    // for a .jpg or .png output.
+    std::string videoEncoder;
     std::string profile;                           // empty: the encoder's default
     std::int64_t videoBitRate = 0;                 // bits per second; 0: the encoder's default
+    std::optional<double> constantRateFactor;      // -crf: quality-based, no target bit rate
+    std::optional<int> constantQuantizer;          // -qp: one quantizer, no target bit rate
+    std::int64_t maxBitRate = 0;                   // -maxrate, bits per second; 0: none
+    std::int64_t bufferSize = 0;                   // -bufsize, bits; 0: none
+    std::optional<int> keyframeInterval;           // -g: at most this many pictures between key frames
+    std::string tune;                              // -tune; empty: none
+    std::string encoderParams;                     // -x264-params or -x265-params, as given
+    std::string encoderParamsFor;                  // the encoder those name: "libx264" or "libx265"
+    std::string codecTag;                          // -tag:v, four characters; empty: the default
     std::string preset;                            // empty: the encoder's default
-    std::string pixelFormat;                       // empty or "yuv420p"
+    std::string pixelFormat;                       // empty, "yuv420p" or "yuv420p10le"
     int encoderThreads = 0;                        // -threads after -i; 0: automatic
     std::optional<std::int64_t> outputSeekUs;      // -ss
     std::optional<std::int64_t> outputDurationUs;  // -t

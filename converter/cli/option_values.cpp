@@ -77,4 +77,22 @@ bool parseThreadCount(const std::string& text, int& threads) {
     return true;
 }
 
+bool parseNumberInRange(const std::string& text, double lowest, double highest, double& value) {
+    if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(number) || number < lowest || number > highest) return false;
+    value = number;
+    return true;
+}
+
+bool parseWholeNumberInRange(const std::string& text, int lowest, int highest, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789-") != std::string::npos) return false;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || number < lowest || number > highest) return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
 }  // namespace kalo::converter

@@ -19,4 +19,10 @@ bool parseLogLevel(const std::string& text, int& level);
 // "auto" (0) or a count from 0 to 64.
 bool parseThreadCount(const std::string& text, int& threads);
 
+// A decimal number ("18", "20.5") from `lowest` to `highest`.
+bool parseNumberInRange(const std::string& text, double lowest, double highest, double& value);
+
+// A whole number from `lowest` to `highest`.
+bool parseWholeNumberInRange(const std::string& text, int lowest, int highest, int& value);
+
 }  // namespace kalo::converter

@@ -1,5 +1,6 @@
 // Side-by-side synthesis: each view is the source warped horizontally by half the parallax
-// of every point (left view +d/2, right view -d/2), squeezed to half width on the fly.
+// of every point (left view +d/2, right view -d/2), squeezed to half width on the fly. The
+// cross-eyed layout is the same pair with the right view in the left half.
 //
 // Everything runs on the half-resolution grid of the depth map, which is also the grid of
 // the 4:2:0 chroma and of a half-width view: one depth row gives one source map per view
@@ -11,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/plane.h"
-#include "converter/depth/resample.h"
+#include "converter/depth/side_by_side_synthesizer.h"
+
+#include "converter/depth/depth_grid.h"
 #include "converter/depth/stereo_geometry.h"
 #include "converter/depth/view_maps.h"
 #include "converter/depth/view_sampler.h"
@@ -48,7 +49,8 @@ void copyPicture(const Yuv420View& from, Yuv420Target& to) {
 
 class Synthesizer final : public StereoSynthesizer {
 public:
-    explicit Synthesizer(const DepthFilterOptions& options) : strength_(options.strength) {}
+    Synthesizer(const DepthFilterOptions& options, bool rightViewFirst)
+        : strength_(options.strength), firstView_(rightViewFirst ? kRight : kLeft) {}
 
     void synthesize(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& out) override {
         const int width = picture.y.width;
@@ -58,7 +60,7 @@ public:
             return;
         }
         prepare(width, height, out);
-        const std::uint8_t* depthValues = depthOnGrid(depth);
+        const std::uint8_t* depthValues = depthGrid_.on(depth, halfWidth_, halfHeight_);
         // Even-width views of exactly the half-resolution grid take the vectorised readers.
         const bool simpleLayout = width == out.y.width && width % 4 == 0 && outChromaWidth_ == halfWidth_ &&
                                   picture.u.width >= halfWidth_ && picture.v.width >= halfWidth_;
@@ -124,34 +126,6 @@ private:
                 pairs[2 * static_cast<std::size_t>(k) + 1] = std::min(static_cast<int>(first) + 1, halfWidth_ - 1);
             }
         }
-        depthGrid_.resize(0, 0);
-    }
-
-    // The depth map on the half-resolution grid: as it is when the estimator made it there,
-    // otherwise resized (a depth model may work at any size). No depth: the screen plane.
-    const std::uint8_t* depthOnGrid(const DepthMap& depth) {
-        if (depth.width == halfWidth_ && depth.height == halfHeight_ &&
-            depth.values.size() >= static_cast<std::size_t>(halfWidth_) * halfHeight_) {
-            return depth.values.data();
-        }
-        if (depthGrid_.width != halfWidth_ || depthGrid_.height != halfHeight_)
-            depthGrid_.resize(halfWidth_, halfHeight_);
-        if (depth.width <= 0 || depth.height <= 0 ||
-            depth.values.size() < static_cast<std::size_t>(depth.width) * depth.height) {
-            std::fill(depthGrid_.values.begin(), depthGrid_.values.end(), static_cast<std::uint8_t>(kScreenPlaneDepth));
-            return depthGrid_.values.data();
-        }
-        FloatPlane source;
-        source.resize(depth.width, depth.height);
-        std::copy(depth.values.begin(), depth.values.begin() + static_cast<std::ptrdiff_t>(source.values.size()),
-                  source.values.begin());
-        FloatPlane scaled;
-        scaled.resize(halfWidth_, halfHeight_);
-        resizeLinear(source, scaled);
-        for (std::size_t i = 0; i < scaled.values.size(); ++i) {
-            depthGrid_.values[i] = static_cast<std::uint8_t>(std::min(std::max(scaled.values[i] + 0.5f, 0.0f), 255.0f));
-        }
-        return depthGrid_.values.data();
     }
 
     // Rows read by the vectorised readers carry copies of their end samples on both sides.
@@ -194,12 +168,12 @@ private:
         }
         for (int view = 0; view < 2; ++view) {
             const ViewRowSampler& luma = maps_.luma(view);
-            const int lumaOffset = view == kLeft ? 0 : halfWidth_;
+            const int lumaOffset = view == firstView_ ? 0 : halfWidth_;
             luma.sample(halves[0], lumaOut[0] + lumaOffset);
             luma.sample(halves[1], lumaOut[1] + lumaOffset);
             if (withChroma) {
                 const ViewRowSampler& chroma = maps_.chroma(view);
-                const int chromaOffset = view == kLeft ? 0 : chromaColumns;
+                const int chromaOffset = view == firstView_ ? 0 : chromaColumns;
                 chroma.sample(u, outU + chromaOffset);
                 chroma.sample(v, outV + chromaOffset);
             }
@@ -208,7 +182,8 @@ private:
 
     // Other layouts (odd widths, views of unequal widths): column by column through tables
     // of which half-resolution column each output column shows; chroma takes the mean of
-    // the samples nearest to the pair of map entries under each output sample.
+    // the samples nearest to the pair of map entries under each output sample. The tables
+    // belong to the halves (slot 0 on the left), whichever view each half shows.
     void warpLumaRow(const PlaneView& source, int y, MutablePlaneView& target) {
         const std::uint8_t* in = source.data + static_cast<std::ptrdiff_t>(y) * source.linesize;
         std::uint8_t* h = halfRow_.data();
@@ -217,11 +192,11 @@ private:
         if (pairs < halfWidth_) h[pairs] = in[source.width - 1];
         h[halfWidth_] = h[halfWidth_ - 1];
         std::uint8_t* o = target.data + static_cast<std::ptrdiff_t>(y) * target.linesize;
-        for (int view = 0; view < 2; ++view) {
-            const std::int32_t* map = maps_.map(view);
-            const int* columns = lumaColumn_[static_cast<std::size_t>(view)].data();
-            const int n = viewWidth_[static_cast<std::size_t>(view)];
-            std::uint8_t* dst = o + (view == kLeft ? 0 : viewWidth_[kLeft]);
+        for (int slot = 0; slot < 2; ++slot) {
+            const std::int32_t* map = maps_.map(slot ^ firstView_);
+            const int* columns = lumaColumn_[static_cast<std::size_t>(slot)].data();
+            const int n = viewWidth_[static_cast<std::size_t>(slot)];
+            std::uint8_t* dst = o + (slot == 0 ? 0 : viewWidth_[0]);
             for (int k = 0; k < n; ++k) {
                 const std::int32_t p = map[columns[k]];
                 const int i = p >> 8;
@@ -235,11 +210,11 @@ private:
         const std::uint8_t* in = source.data + static_cast<std::ptrdiff_t>(r) * source.linesize;
         const int last = std::min(source.width, halfWidth_) - 1;
         std::uint8_t* o = target.data + static_cast<std::ptrdiff_t>(r) * target.linesize;
-        for (int view = 0; view < 2; ++view) {
-            const std::int32_t* map = maps_.map(view);
-            const int* pairs = chromaColumns_[static_cast<std::size_t>(view)].data();
-            const int n = chromaWidth_[static_cast<std::size_t>(view)];
-            std::uint8_t* dst = o + (view == kLeft ? 0 : chromaWidth_[kLeft]);
+        for (int slot = 0; slot < 2; ++slot) {
+            const std::int32_t* map = maps_.map(slot ^ firstView_);
+            const int* pairs = chromaColumns_[static_cast<std::size_t>(slot)].data();
+            const int n = chromaWidth_[static_cast<std::size_t>(slot)];
+            std::uint8_t* dst = o + (slot == 0 ? 0 : chromaWidth_[0]);
             for (int c = 0; c < n; ++c) {
                 const int a = std::min((map[pairs[2 * c]] + 128) >> 8, last);
                 const int b = std::min((map[pairs[2 * c + 1]] + 128) >> 8, last);
@@ -249,6 +224,7 @@ private:
     }
 
     int strength_;
+    int firstView_;  // the view in the left half
     int halfWidth_ = 0;
     int halfHeight_ = 0;
     int outWidth_ = 0;
@@ -260,7 +236,7 @@ private:
     std::vector<std::uint8_t> halfRow_;
     std::array<std::vector<int>, 2> lumaColumn_;
     std::array<std::vector<int>, 2> chromaColumns_;
-    BytePlane depthGrid_;
+    DepthGrid depthGrid_;
     ViewMaps maps_;
     static constexpr int kRowPad = 2;
     std::array<std::vector<std::uint8_t>, 4> paddedRows_;  // two luma halves, then U and V
@@ -269,10 +245,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options, int width, int height) {
-    (void)width;
-    (void)height;  // tables are (re)built from the first picture of each size
-    return std::make_unique<Synthesizer>(options);
+std::unique_ptr<StereoSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options, bool rightViewFirst) {
+    // Tables are (re)built from the first picture of each size.
+    return std::make_unique<Synthesizer>(options, rightViewFirst);
 }
 
 }  // namespace kalo::depth

@@ -26,9 +26,10 @@ const char* failedStepText(FilterGraph::Step step, bool emptyDescription) {
 
 }  // namespace
 
-bool VideoFilterGraph::configure(const std::string& description, const VideoFormat& input, std::string& error) {
+bool VideoFilterGraph::configure(const std::string& description, const VideoFormat& input, std::string& error,
+                                 AVPixelFormat outputFormat) {
     LibraryErrorCapture capture;
-    const int ret = graph_.configure(description, input, AV_PIX_FMT_YUV420P);
+    const int ret = graph_.configure(description, input, outputFormat);
     if (ret >= 0) return true;
     const std::string shown = description.empty() ? std::string("(none)") : "'" + description + "'";
     error = std::string(failedStepText(graph_.failedStep(), description.empty())) + " for the filters " + shown + ": " +

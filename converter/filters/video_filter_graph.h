@@ -1,7 +1,8 @@
 #pragma once
 // The converter's filter graphs: the shared single-input graph (media/filter_graph.h) with
-// its sink limited to planar YUV 4:2:0, failures as one-line messages that name the
-// filter text, and a loop that hands every ready picture on.
+// its sink limited to planar YUV 4:2:0 (or the encoder's own format at the end), failures
+// as one-line messages that name the filter text, and a loop that hands every ready
+// picture on.
 #include <string>
 #include <utility>
 
@@ -21,7 +22,9 @@ public:
 
     // `description` may be empty (pictures pass through, converted to YUV 4:2:0 when
     // needed). Returns false with a one-line `error`, which names the failing filter text.
-    bool configure(const std::string& description, const VideoFormat& input, std::string& error);
+    // The encoder's end may ask for another `outputFormat` (encoder_picture_format.h).
+    bool configure(const std::string& description, const VideoFormat& input, std::string& error,
+                   AVPixelFormat outputFormat = AV_PIX_FMT_YUV420P);
 
     // Hands a picture to the graph (takes its data; `frame` is left blank). nullptr ends
     // the stream.

@@ -12,4 +12,6 @@ std::string defaultPreset(int width, int height, AVRational frameRate, std::int6
     return "faster";
 }
 
+std::string defaultHevcPreset() { return "superfast"; }
+
 }  // namespace kalo::converter

@@ -48,6 +48,7 @@ void SynthesisStage::run() {
                 queues_.abortAll();
                 return;
             }
+            if (sampleAspect_.num > 0) out->sample_aspect_ratio = sampleAspect_;  // a VR180 map's own
             depth::Yuv420Target target = targetOf(out.get());
             const double before = platform::threadCpuSeconds();
             if (synthesizer_)

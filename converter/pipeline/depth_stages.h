@@ -7,6 +7,7 @@
 #include "converter/pipeline/picture_pool.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
+#include "media/video_format.h"
 
 namespace kalo::converter {
 
@@ -27,11 +28,13 @@ private:
 
 class SynthesisStage {
 public:
-    // `synthesizer` null: outputmode=depth, the depth map itself becomes the picture.
-    SynthesisStage(std::unique_ptr<depth::StereoSynthesizer> synthesizer, int width, int height,
+    // `synthesizer` null: outputmode=depth, the depth map itself becomes the picture. The
+    // pictures made are `output`'s size and sample aspect (the layout's, outputSizeOf).
+    SynthesisStage(std::unique_ptr<depth::StereoSynthesizer> synthesizer, const VideoFormat& output,
                    PipelineControl& control, PipelineCounters& counters, PipelineQueues& queues)
         : synthesizer_(std::move(synthesizer)),
-          pool_(width, height),
+          sampleAspect_(output.sampleAspect),
+          pool_(output.width, output.height),
           control_(control),
           counters_(counters),
           queues_(queues) {}
@@ -40,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<depth::StereoSynthesizer> synthesizer_;
+    AVRational sampleAspect_;
     PicturePool pool_;
     PipelineControl& control_;
     PipelineCounters& counters_;

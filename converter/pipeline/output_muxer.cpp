@@ -2,10 +2,6 @@
 
 #include <limits>
 
-extern "C" {
-#include <libavutil/stereo3d.h>
-}
-
 #include "converter/console/console_log.h"
 #include "converter/pipeline/audio_track.h"
 #include "media/av_error_text.h"
@@ -15,14 +11,15 @@ namespace kalo::converter {
 OutputMuxer::~OutputMuxer() { abandon(); }
 
 bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
-                       bool sideBySide, const AudioTrack* audio, const AVIOInterruptCB& interrupt, std::string& error) {
+                       const StereoMarking& stereo, const AudioTrack* audio, const AVIOInterruptCB& interrupt,
+                       std::string& error) {
     LibraryErrorCapture capture;
     int ret = avformat_alloc_output_context2(&context_, format, nullptr, url.c_str());
     if (ret < 0 || !context_) {
         error = "Cannot set up the output container: " + failureText(ret, capture.lastError());
         return false;
     }
-    // The MP4 muxer writes the stereo `st3d` box only at this strictness.
+    // The MP4 muxer writes the stereo `st3d` and spherical `sv3d` boxes only at this strictness.
     context_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
     // FLAC in MP4 is still marked experimental in this FFmpeg, though players read it.
     if (audio && audio->outputCodec() == AV_CODEC_ID_FLAC) context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
@@ -34,20 +31,7 @@ bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, con
     }
     videoStream_->time_base = video->time_base;
     videoStream_->avg_frame_rate = video->framerate;
-    if (sideBySide) {
-        AVStereo3D* stereo = av_stereo3d_alloc();
-        if (!stereo) {
-            error = "Out of memory";
-            return false;
-        }
-        stereo->type = AV_STEREO3D_SIDEBYSIDE;
-        if (av_stream_add_side_data(videoStream_, AV_PKT_DATA_STEREO3D, reinterpret_cast<uint8_t*>(stereo),
-                                    sizeof(*stereo)) < 0) {
-            av_free(stereo);
-            error = "Cannot mark the video stream as side-by-side";
-            return false;
-        }
-    }
+    if (!addStereoSideData(videoStream_, stereo, format, error)) return false;
     if (audio) {
         audioStream_ = avformat_new_stream(context_, nullptr);
         AVRational audioTimeBase{1, 1};

@@ -2,8 +2,9 @@
 // The MP4 or Matroska file being written: one video stream,
 // optionally one audio stream. Video packets are written as they come; audio packets wait
 // until the video has reached their time, so a stopped job ends with audio and video of
-// the same length. The moov atom goes to the front (faststart), and side-by-side output
-// carries the `st3d` box (written by the MP4 muxer only at "unofficial" strictness).
+// the same length. The moov atom goes to the front (faststart), and stereo output carries
+// its layout (stereo_marking.h: MP4's `st3d` and `sv3d` boxes, written by the MP4 muxer
+// only at "unofficial" strictness, Matroska's StereoMode and Projection).
 // Thread-safe: the encoder thread writes video, the reader thread queues audio.
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "converter/pipeline/stereo_marking.h"
 #include "media/av_handles.h"
 
 namespace kalo::converter {
@@ -24,8 +26,9 @@ public:
     ~OutputMuxer();
 
     // `url` is what FFmpeg opens ("file:" and the path); `interrupt` ends blocking writes.
-    bool open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video, bool sideBySide,
-              const AudioTrack* audio, const AVIOInterruptCB& interrupt, std::string& error);
+    bool open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
+              const StereoMarking& stereo, const AudioTrack* audio, const AVIOInterruptCB& interrupt,
+              std::string& error);
 
     bool writeVideo(AVPacket* packet, AVRational timeBase, std::string& error);
     bool queueAudio(AVPacket* packet, AVRational timeBase, std::string& error);

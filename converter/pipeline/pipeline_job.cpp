@@ -27,12 +27,15 @@ extern "C" {
 #include "converter/pipeline/output_container.h"
 #include "converter/pipeline/output_file.h"
 #include "converter/pipeline/output_muxer.h"
+#include "converter/pipeline/picture_input.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
 #include "converter/pipeline/reader_stage.h"
+#include "converter/pipeline/stereo_marking.h"
 #include "converter/pipeline/stop_interrupt.h"
 #include "converter/pipeline/video_decoder.h"
 #include "converter/pipeline/video_encoder.h"
+#include "converter/pipeline/video_encoder_plan.h"
 #include "platform/cpu_clock.h"
 #include "platform/stop_requests.h"
 
@@ -69,7 +72,7 @@ std::string joinFilters(const std::string& first, const std::string& second) {
     return first + "," + second;
 }
 
-// libx264 takes 4:2:0 pictures of even sizes only: an odd width or height loses its last
+// libx264 and libx265 take 4:2:0 pictures of even sizes only: an odd width or height loses its last
 // column or row, and the user is told so in one line.
 bool trimToEvenSize(VideoFilterGraph& graph, const std::string& description, const VideoFormat& input,
                     std::string& error) {
@@ -82,7 +85,7 @@ bool trimToEvenSize(VideoFilterGraph& graph, const std::string& description, con
     if (!graph.configure(joinFilters(description, "crop=" + size + ":0:0"), input, error)) return false;
     consoleLog().message(kLogWarning, "The output pictures are " + std::to_string(out.width) + "x" +
                                           std::to_string(out.height) +
-                                          ", but H.264 needs an even width and height: trimmed by one pixel to " +
+                                          ", but 4:2:0 video needs an even width and height: trimmed by one pixel to " +
                                           std::to_string(width) + "x" + std::to_string(height) + ".");
     return true;
 }
@@ -124,6 +127,13 @@ void reportStreamsTaken(const AVFormatContext* input, const AVStream* video, con
     }
 }
 
+// "20", "20.5": a -crf value as the user would write it.
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 }  // namespace
@@ -150,7 +160,9 @@ struct PipelineJob::Parts {
     PipelineCounters counters;
     PipelineQueues queues;
     TimeWindow window;
-    bool sideBySide = false;
+    StereoMarking stereo;        // none without the depth filter
+    bool pictureOutput = false;  // a .jpg or .png: the first picture only, no sound
+    VideoFormat depthOutput;     // the depth filter's output pictures
 };
 
 PipelineJob::PipelineJob(const ConverterOptions& options, std::function<int()> stopRequests)
@@ -165,8 +177,11 @@ bool PipelineJob::prepare(std::string& error) {
     if (!p.input.open(o.inputPath, p.inputInterrupt.callback(), error)) return false;
     std::string outputFile;
     if (!outputFileName(o.outputPath, outputFile, error)) return false;
-    const AVOutputFormat* container = chooseOutputContainer(outputFile, error);
-    if (!container) return false;
+    OutputContainer container;
+    if (!chooseOutputContainer(outputFile, container, error)) return false;
+    VideoEncoderSettings settings;
+    if (!planVideoEncoder(o, container, settings, error)) return false;
+    p.pictureOutput = container.picture();
     if (!checkOutputTarget(outputFile, {o.overwrite, o.neverOverwrite}, error)) return false;
     if (consoleLog().level() >= kLogInfo) av_dump_format(p.input.context(), 0, o.inputPath.c_str(), 0);
 
@@ -179,7 +194,9 @@ bool PipelineJob::prepare(std::string& error) {
         sourceFormat.pixelFormat = static_cast<AVPixelFormat>(p.input.videoStream()->codecpar->format);
     // Fields, dynamic range and colour signal first, so that the rotation, the user's colour
     // look and the depth work all see whole frames of SDR BT.709.
-    const SourceConditioning conditioning = conditionSource(signalOf(*p.input.videoStream()->codecpar));
+    SourceSignal signal = signalOf(*p.input.videoStream()->codecpar);
+    if (isPictureInput(p.input.context())) signal = pictureSignal(signal);
+    const SourceConditioning conditioning = conditionSource(signal);
     if (!conditioning.description.empty()) consoleLog().message(kLogInfo, conditioning.description);
     std::string before =
         joinFilters(conditioning.filters, joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before));
@@ -209,38 +226,57 @@ bool PipelineJob::prepare(std::string& error) {
                     std::to_string(pictures.height) + ")";
             return false;
         }
-        p.sideBySide = o.depth.outputMode == depth::OutputMode::SideBySide;
+        const bool views = o.depth.outputMode != depth::OutputMode::DepthMap;
+        p.stereo = stereoMarkingOf(o.depth.outputMode);
         p.estimator = depth::createClassicalEstimator(o.depth, pictures.width, pictures.height);
-        if (p.sideBySide) p.synthesizer = depth::createStereoSynthesizer(o.depth, pictures.width, pictures.height);
-        if (!p.estimator || (p.sideBySide && !p.synthesizer)) {
+        if (views) {
+            const AVRational sar = pictures.sampleAspect;
+            const double displayAspect = static_cast<double>(pictures.width) * std::max(sar.num, 1) /
+                                         (static_cast<double>(pictures.height) * std::max(sar.den, 1));
+            p.synthesizer = depth::createStereoSynthesizer(o.depth, pictures.width, pictures.height, displayAspect);
+        }
+        if (!p.estimator || (views && !p.synthesizer)) {
             error = "Cannot set up the depth filter for " + std::to_string(pictures.width) + "x" +
                     std::to_string(pictures.height) + " pictures";
             return false;
         }
     }
+    // What the depth filter gives: the layout's size; a VR180 picture is a map of the sphere,
+    // square pixels whatever the source's were (its screen took the display aspect in).
+    p.depthOutput = pictures;
+    if (o.filters.hasDepth) {
+        const depth::PictureSize size = depth::outputSizeOf(o.depth.outputMode, pictures.width, pictures.height);
+        p.depthOutput.width = size.width;
+        p.depthOutput.height = size.height;
+        if (o.depth.outputMode == depth::OutputMode::Vr180) p.depthOutput.sampleAspect = AVRational{1, 1};
+    }
     // A fitted picture has square pixels whatever the scale after depth makes of it: the
     // eyes are packed side by side, which no sample aspect describes, and players that
     // read one would stretch each eye again.
     const std::string after = fitting ? joinFilters(o.filters.after, "setsar=1") : o.filters.after;
-    if (!p.filtersAfter.configure(after, pictures, error)) return false;
-    if (!trimToEvenSize(p.filtersAfter, after, pictures, error)) return false;
+    if (!p.filtersAfter.configure(after, p.depthOutput, error)) return false;
+    if (!p.pictureOutput && !trimToEvenSize(p.filtersAfter, after, p.depthOutput, error)) return false;
+    // Last, once the size is settled: the encoder's own picture format (encoder_picture_format.h).
+    if (settings.picture.pixelFormat != AV_PIX_FMT_YUV420P || !settings.picture.filters.empty()) {
+        const std::string toEncoder = joinFilters(p.filtersAfter.description(), settings.picture.filters);
+        if (!p.filtersAfter.configure(toEncoder, p.depthOutput, error, settings.picture.pixelFormat)) return false;
+    }
 
-    VideoEncoderSettings settings;
-    settings.profile = o.profile;
     // A preset on the command line always wins; otherwise the lightest effort that keeps
     // the picture at this size and rate (default_preset.h).
     const VideoFormat& encoded = p.filtersAfter.output();
-    settings.preset =
-        !o.preset.empty() ? o.preset : defaultPreset(encoded.width, encoded.height, encoded.frameRate, o.videoBitRate);
-    settings.bitRate = o.videoBitRate;
+    if (settings.preset.empty() && settings.encoder == "libx264")
+        settings.preset = defaultPreset(encoded.width, encoded.height, encoded.frameRate, o.videoBitRate);
+    else if (settings.preset.empty() && settings.encoder == "libx265")
+        settings.preset = defaultHevcPreset();
     settings.threads = o.encoderThreads;
-    settings.sideBySide = p.sideBySide;
-    settings.globalHeader = (container->flags & AVFMT_GLOBALHEADER) != 0;
+    settings.stereo = p.stereo;
+    settings.globalHeader = (container.format->flags & AVFMT_GLOBALHEADER) != 0;
     if (!p.encoder.open(p.filtersAfter.output(), settings, error)) return false;
 
-    if (p.input.audioStream() && o.audio != AudioChoice::Drop) {
+    if (p.input.audioStream() && o.audio != AudioChoice::Drop && !p.pictureOutput) {
         p.audio.emplace();
-        if (!p.audio->open(p.input.audioStream(), o.audio, container, p.window, p.input.startOffsetUs(), error))
+        if (!p.audio->open(p.input.audioStream(), o.audio, container.format, p.window, p.input.startOffsetUs(), error))
             return false;
     }
 
@@ -251,19 +287,25 @@ bool PipelineJob::prepare(std::string& error) {
     // Everything is checked: only now does a file appear, beside the target.
     p.file = std::make_unique<OutputFile>(outputFile);
     if (!p.file->create(error)) return false;
-    if (!p.muxer.open(p.file->temporaryUrl(), container, p.encoder.context(), p.sideBySide,
+    if (!p.muxer.open(p.file->temporaryUrl(), container.format, p.encoder.context(), p.stereo,
                       p.audio ? &*p.audio : nullptr, p.outputInterrupt.callback(), error))
         return false;
     p.outputInterrupt.never();
 
     const VideoFormat& out = p.filtersAfter.output();
     const AVCodecContext* encoder = p.encoder.context();
-    std::string summary =
-        "Output: '" + o.outputPath + "', H.264 " + std::to_string(out.width) + "x" + std::to_string(out.height);
+    std::string summary = "Output: '" + o.outputPath + "', " + encodedPictureName(settings) + " " +
+                          std::to_string(out.width) + "x" + std::to_string(out.height);
     if (!o.profile.empty()) summary += " " + o.profile;
     if (encoder->bit_rate > 0) summary += " " + std::to_string(encoder->bit_rate / 1000) + " kb/s";
-    summary += ", preset " + settings.preset + (o.preset.empty() ? " (the default for this size and rate)" : "");
-    if (o.filters.hasDepth) summary += p.sideBySide ? ", side by side" : ", depth map";
+    if (o.constantRateFactor) summary += " crf " + shortNumber(*o.constantRateFactor);
+    if (o.constantQuantizer) summary += " qp " + std::to_string(*o.constantQuantizer);
+    if (!settings.preset.empty())
+        summary += ", preset " + settings.preset +
+                   (!o.preset.empty()               ? ""
+                    : settings.encoder == "libx265" ? " (libx265's default)"
+                                                    : " (the default for this size and rate)");
+    if (o.filters.hasDepth) summary += std::string(", ") + depth::outputModeDescription(o.depth.outputMode);
     if (p.audio) summary += std::string(", audio ") + (p.audio->copying() ? "copied" : "encoded to AAC");
     consoleLog().message(kLogInfo, summary);
     reportStreamsTaken(p.input.context(), p.input.videoStream(), p.audio ? p.input.audioStream() : nullptr);
@@ -277,14 +319,13 @@ PipelineOutcome PipelineJob::run() {
     BoundedQueue<FramePtr>& encoderInput = depthStages ? p.queues.toEncode : p.queues.decoded;
 
     ReaderStage reader({p.input, p.decoder, p.filtersBefore, p.audio ? &*p.audio : nullptr, p.muxer, p.window,
-                        p.control, p.queues, p.queues.decoded});
+                        p.control, p.queues, p.queues.decoded, p.pictureOutput ? 1 : 0});
     EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.muxer, p.control, p.counters, p.queues});
     std::optional<DepthEstimationStage> estimation;
     std::optional<SynthesisStage> synthesis;
     if (depthStages) {
-        const VideoFormat& pictures = p.filtersBefore.output();
         estimation.emplace(std::move(p.estimator), p.control, p.counters, p.queues);
-        synthesis.emplace(std::move(p.synthesizer), pictures.width, pictures.height, p.control, p.counters, p.queues);
+        synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues);
     }
 
     const Clock::time_point start = Clock::now();

@@ -144,8 +144,10 @@ bool ReaderStage::drainFilters() {
     const bool drained = p_.filters.drain(
         filtered_.get(),
         [this](FramePtr picture) {
+            if (limitReached_) return true;                         // beyond the picture limit: dropped
             if (!p_.output.push(std::move(picture))) return false;  // aborted
-            ++picturesOut_;
+            // Enough pictures: the input ends here, as at the end of a -t window.
+            if (++picturesOut_ == p_.pictureLimit) limitReached_ = videoPastEnd_ = true;
             return true;
         },
         error);

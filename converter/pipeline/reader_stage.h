@@ -26,6 +26,7 @@ struct ReaderStageParts {
     PipelineControl& control;
     PipelineQueues& queues;
     BoundedQueue<FramePtr>& output;  // where the filtered pictures go
+    std::int64_t pictureLimit = 0;   // pictures to hand on at most (1 for a picture output); 0: all
 };
 
 class ReaderStage {
@@ -52,6 +53,7 @@ private:
     ReaderStageParts p_;
     std::atomic<bool> reachedEnd_{false};
     bool videoPastEnd_ = false;
+    bool limitReached_ = false;  // pictureLimit pictures handed on
     std::atomic<std::int64_t> picturesOut_{0};
     std::int64_t lastVideoEndUs_ = -1;  // relative to the file's start
     std::int64_t lastPacketUs_ = 0;

@@ -1,26 +1,39 @@
 #pragma once
-// libx264 as the command line configures it, plus what the output needs: yuv420p,
-// global headers for MP4, the frame-packing SEI (arrangement 3, side by side) when the
-// pictures are stereo pairs, and exact durations for every packet (one picture is held
-// back until the next one tells how long it lasts), so the source's timing survives
-// variable frame rates.
+// libx264 or libx265 (or, for a picture, the JPEG or PNG encoder) as the command line
+// configures it, plus what the output needs: the picture format and colour tags,
+// global headers for MP4, the frame-packing SEI of the stereo layout (stereo_marking.h),
+// and exact durations for every packet (one picture is held back until the next one tells
+// how long it lasts), so the source's timing survives variable frame rates.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "converter/filters/encoder_picture_format.h"
 #include "converter/filters/video_filter_graph.h"
+#include "converter/pipeline/stereo_marking.h"
 #include "media/av_handles.h"
 
 namespace kalo::converter {
 
 struct VideoEncoderSettings {
-    std::string profile;       // empty: encoder default
-    std::string preset;        // empty: encoder default
-    std::int64_t bitRate = 0;  // 0: encoder default
-    int threads = 0;           // 0: automatic
-    bool sideBySide = false;   // write the frame-packing SEI
-    bool globalHeader = true;  // the container wants the codec setup out of band
+    std::string encoder = "libx264";           // libx264, libx265, or mjpeg / png for a picture
+    EncoderPictureFormat picture;              // what the encoder is given (encoder_picture_format.h)
+    std::string profile;                       // empty: encoder default
+    std::string preset;                        // empty: encoder default
+    std::string tune;                          // empty: none
+    std::int64_t bitRate = 0;                  // 0: encoder default
+    std::optional<double> constantRateFactor;  // set: quality-based rate control
+    std::optional<int> constantQuantizer;      // set: one quantizer
+    std::int64_t maxBitRate = 0;               // with bufferSize: the peak rate (VBV)
+    std::int64_t bufferSize = 0;
+    int keyframeInterval = 0;    // 0: encoder default
+    std::string encoderParams;   // the user's x264-params / x265-params, merged with the stereo marking's
+    std::uint32_t codecTag = 0;  // 0: the container's default
+    int threads = 0;             // 0: automatic
+    StereoMarking stereo;        // the frame-packing SEI of the layout (stereo_marking.h)
+    bool globalHeader = true;    // the container wants the codec setup out of band
 };
 
 class VideoEncoder {

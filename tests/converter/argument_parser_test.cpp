@@ -106,6 +106,46 @@ TEST(ArgumentParser, AcceptsWhatTheApplicationAndUsersWrite) {
              EXPECT_EQ(p.options.videoBitRate, 2500000);
              EXPECT_TRUE(p.options.neverOverwrite);
          }},
+        {"HEVC at 10 bits, quality-based, with peak rate, key frames, tune, own parameters and tag",
+         {"-i",          "in.mp4",     "-c:v",     "libx265",      "-pix_fmt",
+          "yuv420p10le", "-profile:v", "main10",   "-crf",         "22.5",
+          "-maxrate",    "12M",        "-bufsize", "24M",          "-g",
+          "48",          "-tune",      "grain",    "-x265-params", "keyint=48:no-open-gop=1",
+          "-tag:v",      "hev1",       "out.mp4"},
+         [](const ParsedCommandLine& p) {
+             const ConverterOptions& o = p.options;
+             EXPECT_EQ(o.videoEncoder, "libx265");
+             EXPECT_EQ(o.pixelFormat, "yuv420p10le");
+             EXPECT_EQ(o.profile, "main10");
+             ASSERT_TRUE(o.constantRateFactor.has_value());
+             EXPECT_DOUBLE_EQ(*o.constantRateFactor, 22.5);
+             EXPECT_FALSE(o.constantQuantizer.has_value());
+             EXPECT_EQ(o.videoBitRate, 0);  // no target bit rate
+             EXPECT_EQ(o.maxBitRate, 12000000);
+             EXPECT_EQ(o.bufferSize, 24000000);
+             EXPECT_EQ(o.keyframeInterval, 48);
+             EXPECT_EQ(o.tune, "grain");
+             EXPECT_EQ(o.encoderParams, "keyint=48:no-open-gop=1");
+             EXPECT_EQ(o.encoderParamsFor, "libx265");
+             EXPECT_EQ(o.codecTag, "hev1");
+         }},
+        // Debian's libx264 encodes High 10 (checked: ffmpeg -c:v libx264 -pix_fmt yuv420p10le).
+        {"H.264 by its codec name, one quantizer, 10 bits, its own parameters",
+         {"-i", "in.mp4", "-c:v", "h264", "-qp", "18", "-pix_fmt", "yuv420p10le", "-profile:v", "high10", "-tune",
+          "film", "-x264-params", "keyint=7", "out.mkv"},
+         [](const ParsedCommandLine& p) {
+             const ConverterOptions& o = p.options;
+             EXPECT_EQ(o.videoEncoder, "libx264");
+             EXPECT_EQ(o.constantQuantizer, 18);
+             EXPECT_EQ(o.profile, "high10");
+             EXPECT_EQ(o.encoderParamsFor, "libx264");
+         }},
+        {"a photo: no encoder named, the output picks it",
+         {"-i", "photo.webp", "-vf", "depth=outputmode=sbs", "3d.png"},
+         [](const ParsedCommandLine& p) {
+             EXPECT_EQ(p.options.videoEncoder, "");
+             EXPECT_EQ(p.options.outputPath, "3d.png");
+         }},
         {"help wins wherever it stands",
          {"-i", "in.mp4", "-h"},
          [](const ParsedCommandLine& p) { EXPECT_EQ(p.action, CommandAction::ShowHelp); }},
@@ -139,10 +179,33 @@ TEST(ArgumentParser, RefusesBadArgumentsWithOneLine) {
         {{"-i", "in.mp4", "-vf", "depth,scale=2:2,depth", "out.mp4"}, "Only one depth filter"},
         {{"-i", "in.mp4", "-vf", "", "out.mp4"}, "empty"},
         {{"-i", "in.mp4", "-profile:v", "extreme", "out.mp4"}, "'-profile:v'"},
-        {{"-i", "in.mp4", "-c:v", "libx265", "out.mp4"}, "libx264"},
+        {{"-i", "in.mp4", "-c:v", "libvpx", "out.mp4"}, "libx264, libx265"},
         {{"-i", "in.mp4", "-pix_fmt", "yuv444p", "out.mp4"}, "yuv420p"},
         {{"-i", "in.mp4", "-preset", "warp", "out.mp4"}, "'-preset'"},
         {{"-i", "in.mp4", "-c:a", "mp3", "out.mp4"}, "'-c:a'"},
+        // encoders and rate
+        {{"-i", "in.mp4", "-crf", "20", "-b:v", "10M", "out.mp4"}, "-crf and -b:v contradict"},
+        {{"-i", "in.mp4", "-b:v", "10M", "-qp", "20", "out.mp4"}, "-qp and -b:v contradict"},
+        {{"-i", "in.mp4", "-crf", "20", "-qp", "20", "out.mp4"}, "-crf and -qp contradict"},
+        {{"-i", "in.mp4", "-crf", "52", "out.mp4"}, "'-crf'"},
+        {{"-i", "in.mp4", "-qp", "high", "out.mp4"}, "'-qp'"},
+        {{"-i", "in.mp4", "-x265-params", "keyint=5", "out.mp4"}, "-x265-params is for libx265"},
+        {{"-i", "in.mp4", "-x264-params", "keyint=5", "-c:v", "libx265", "out.mp4"}, "-x264-params is for libx264"},
+        {{"-i", "in.mp4", "-x264-params", "a=1", "-x265-params", "b=2", "out.mp4"}, "contradict"},
+        {{"-i", "in.mp4", "-x264-params", "keyint", "out.mp4"}, "'-x264-params'"},
+        {{"-i", "in.mp4", "-x264-params", "=5", "out.mp4"}, "'-x264-params'"},
+        {{"-i", "in.mp4", "-c:v", "libx265", "-profile:v", "main10", "out.mp4"}, "add -pix_fmt yuv420p10le"},
+        {{"-i", "in.mp4", "-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-profile:v", "main", "out.mp4"}, "use main10"},
+        {{"-i", "in.mp4", "-pix_fmt", "yuv420p10le", "-profile:v", "baseline", "out.mp4"}, "use high10"},
+        {{"-i", "in.mp4", "-c:v", "libx265", "-profile:v", "high", "out.mp4"}, "not one of libx265's"},
+        {{"-i", "in.mp4", "-maxrate", "5M", "out.mp4"}, "-maxrate needs -bufsize"},
+        {{"-i", "in.mp4", "-bufsize", "5M", "out.mp4"}, "-bufsize needs -maxrate"},
+        {{"-i", "in.mp4", "-qp", "20", "-maxrate", "5M", "-bufsize", "10M", "out.mp4"}, "-qp and -maxrate"},
+        {{"-i", "in.mp4", "-b:v", "10M", "-maxrate", "5M", "-bufsize", "10M", "out.mp4"}, "above the peak rate"},
+        {{"-i", "in.mp4", "-c:v", "libx265", "-tune", "stillimage", "out.mp4"}, "not one of libx265's"},
+        {{"-i", "in.mp4", "-tune", "fast", "out.mp4"}, "'-tune'"},
+        {{"-i", "in.mp4", "-g", "0", "out.mp4"}, "'-g'"},
+        {{"-i", "in.mp4", "-tag:v", "hvc", "out.mp4"}, "'-tag:v'"},
         {{"-i", "in.mp4", "-threads", "many", "out.mp4"}, "'-threads'"},
         {{"-i", "in.mp4", "-t", "-3", "out.mp4"}, "'-t'"},
         {{"-i", "in.mp4", "-ss", "soon", "out.mp4"}, "'-ss'"},

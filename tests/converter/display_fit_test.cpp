@@ -55,29 +55,6 @@ TEST(DisplayFit, ShapesFitTheEyeAtTheirDisplayAspect) {
     }
 }
 
-// The bright part of one eye of a grey picture: the columns and rows holding any pixel
-// brighter than the bars.
-struct Box {
-    int left = -1, top = -1, right = -1, bottom = -1;  // right and bottom exclusive
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
-
-Box contentOf(const std::string& grey, int frameWidth, int x0, int eyeWidth, int height) {
-    Box box;
-    for (int y = 0; y < height; ++y) {
-        for (int x = x0; x < x0 + eyeWidth; ++x) {
-            if (static_cast<unsigned char>(grey[static_cast<size_t>(y) * frameWidth + x]) <= 40) continue;
-            const int ex = x - x0;
-            if (box.left < 0 || ex < box.left) box.left = ex;
-            if (ex + 1 > box.right) box.right = ex + 1;
-            if (box.top < 0) box.top = y;
-            box.bottom = y + 1;
-        }
-    }
-    return box;
-}
-
 struct ShapeCase {
     const char* name;
     const char* size;  // coded size of the source
@@ -123,9 +100,10 @@ TEST(DisplayFit, EachEyeShowsTheSourceAtItsDisplayAspect) {
                               work.path()));
         const std::string pixels = readFile(grey);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
+        const GreyPicture picture{width, height, {pixels.begin(), pixels.end()}};
         const int eyeWidth = width / 2;
-        const Box left = contentOf(pixels, width, 0, eyeWidth, height);
-        const Box right = contentOf(pixels, width, eyeWidth, eyeWidth, height);
+        const BrightBox left = brightBoxOf(picture, 0, eyeWidth);
+        const BrightBox right = brightBoxOf(picture, eyeWidth, eyeWidth);
         ASSERT_GE(left.left, 0);
         // The eye is shown at the output's full width: its picture's aspect, unsqueezed.
         const double shownAspect = 2.0 * left.width() / left.height();

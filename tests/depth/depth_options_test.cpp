@@ -37,6 +37,32 @@ TEST(DepthOptions, AcceptsWhatTheApplicationAndUsersWrite) {
     }
 }
 
+TEST(DepthOptions, NamesEveryLayoutAndTheVr180FieldOfView) {
+    struct Case {
+        const char* text;
+        OutputMode outputMode;
+        int fieldOfView;
+    };
+    const Case cases[] = {
+        {"outputmode=sbs_full", OutputMode::SideBySideFull, kDefaultFieldOfView},
+        {"outputmode=tb", OutputMode::TopBottom, kDefaultFieldOfView},
+        {"outputmode=tb_full:dl=30", OutputMode::TopBottomFull, kDefaultFieldOfView},
+        {"outputmode=crosseye", OutputMode::CrossEye, kDefaultFieldOfView},
+        {"outputmode=anaglyph", OutputMode::Anaglyph, kDefaultFieldOfView},
+        {"outputmode=vr180", OutputMode::Vr180, 90},
+        {"outputmode=vr180:fov=120", OutputMode::Vr180, 120},
+        {"fov=30:outputmode=vr180", OutputMode::Vr180, 30},  // the layout may come later
+        {"outputmode=vr180:fov=170", OutputMode::Vr180, 170},
+    };
+    for (const Case& c : cases) {
+        DepthFilterOptions options;
+        std::string error;
+        ASSERT_TRUE(parseDepthFilterOptions(c.text, options, error)) << c.text << ": " << error;
+        EXPECT_EQ(options.outputMode, c.outputMode) << c.text;
+        EXPECT_EQ(options.fieldOfView, c.fieldOfView) << c.text;
+    }
+}
+
 TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
     const char* cases[] = {
         "colour=red",
@@ -55,6 +81,14 @@ TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
         "outputmode=sbs:",
         ":dl=25",
         "outputmode=sbs::dl=25",
+        "outputmode=SBS",
+        "outputmode=sbs-full",
+        "fov=90",  // only VR180 has a screen to size
+        "outputmode=tb:fov=120",
+        "outputmode=vr180:fov=29",
+        "outputmode=vr180:fov=171",
+        "outputmode=vr180:fov=90.5",
+        "outputmode=vr180:fov=",
     };
     for (const char* text : cases) {
         DepthFilterOptions options;

@@ -1,5 +1,6 @@
 #include "media_probe.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -82,6 +83,21 @@ GreyPicture grabGrey(const fs::path& path, double seconds, const fs::path& workF
     if (bytes.size() != static_cast<size_t>(picture.width) * picture.height) return GreyPicture{};
     picture.pixels.assign(bytes.begin(), bytes.end());
     return picture;
+}
+
+BrightBox brightBoxOf(const GreyPicture& picture, int x0, int width, int threshold) {
+    BrightBox box;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = x0; x < std::min(x0 + width, picture.width); ++x) {
+            if (picture.at(x, y) <= threshold) continue;
+            const int ex = x - x0;
+            if (box.left < 0 || ex < box.left) box.left = ex;
+            if (ex + 1 > box.right) box.right = ex + 1;
+            if (box.top < 0) box.top = y;
+            box.bottom = y + 1;
+        }
+    }
+    return box;
 }
 
 std::vector<std::string> topLevelBoxes(const fs::path& path) {

@@ -42,6 +42,16 @@ struct GreyPicture {
 // The picture at `seconds`, as 8-bit grey.
 GreyPicture grabGrey(const std::filesystem::path& path, double seconds, const std::filesystem::path& workFolder);
 
+// The part of a picture that holds anything brighter than black bars (above `threshold`),
+// looked for in the columns [x0, x0 + width) and given relative to x0; right and bottom
+// exclusive, left -1 when the columns are all bar.
+struct BrightBox {
+    int left = -1, top = -1, right = -1, bottom = -1;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+BrightBox brightBoxOf(const GreyPicture& picture, int x0, int width, int threshold = 40);
+
 // Types of the file's top-level boxes, in order ("ftyp", "moov", "mdat", ...).
 std::vector<std::string> topLevelBoxes(const std::filesystem::path& path);
 
