@@ -106,6 +106,18 @@ int bitsOf(AVPixelFormat format) {
     return d ? d->comp[0].depth : 8;
 }
 
+// zimg converts subsampled pictures only when the chroma planes cover the picture exactly;
+// an odd width or height of a subsampled source (a 321x241 photo, a cropped clip) gets its
+// chroma brought to every pixel first, at the source's depth, with range and matrix kept.
+std::string wholeChromaFor(const SourceSignal& s) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(s.pixelFormat);
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB)) return {};
+    const bool oddWidth = d->log2_chroma_w > 0 && s.width % 2 != 0;
+    const bool oddHeight = d->log2_chroma_h > 0 && s.height % 2 != 0;
+    if (!oddWidth && !oddHeight) return {};
+    return d->comp[0].depth > 8 ? "format=yuv444p16le," : "format=yuv444p,";
+}
+
 bool is420(AVPixelFormat format) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
     return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
@@ -158,14 +170,18 @@ SourceConditioning conditionSource(const SourceSignal& source) {
         // To light (SDR white at 100 nits), keep what SDR could show as it is up to 80 % of
         // its white and fold brighter light softly into the rest, keep the hues (no
         // desaturation of bright colours), and back to BT.709 video.
-        add("zscale=" + input +
-            ":t=linear:npl=100,format=gbrpf32le,zscale=p=709,tonemap=tonemap=mobius:param=0.8:desat=0,"
+        // Every output property named: zscale takes an unnamed one from the frame, and an
+        // untagged source's frames name none.
+        add(wholeChromaFor(s) + "zscale=" + input +
+            ":t=linear:npl=100:p=" + (primariesIn.empty() ? std::string("709") : primariesIn) +
+            ":m=gbr:r=pc,format=gbrpf32le,zscale=p=709,tonemap=tonemap=mobius:param=0.8:desat=0,"
             "zscale=t=709:m=709:r=tv:d=error_diffusion,format=" +
             kEightBitFormat);
         join(what, std::string(s.transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG") + " tone-mapped to SDR BT.709");
     } else if (!signalOk || !formatOk) {
         // One conversion does matrix, range, primaries, bit depth (dithered) and chroma.
-        add("zscale=" + input + ":m=709:p=709:t=709:r=tv:d=error_diffusion,format=" + kEightBitFormat);
+        add(wholeChromaFor(s) + "zscale=" + input +
+            ":m=709:p=709:t=709:r=tv:d=error_diffusion,format=" + kEightBitFormat);
         std::string from = rgb ? "RGB" : matrixIn.empty() ? "its matrix" : "matrix " + matrixIn;
         if (s.range == AVCOL_RANGE_JPEG) from += ", full range";
         if (!formatOk) {

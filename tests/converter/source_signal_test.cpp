@@ -149,6 +149,33 @@ TEST(SourceSignal, EverySourceComesOutAsTheSdrPictureTaggedBt709) {
     }
 }
 
+// An odd size of a subsampled source, converted through the colour path (SD untagged: read
+// as BT.601, or PQ): a photo of 321x241, a cropped clip.
+TEST(SourceSignal, OddSizedSubsampledSourcesConvert) {
+    ScratchFolder work;
+    struct Case {
+        const char* file;
+        std::vector<std::string> make;
+    };
+    const std::vector<Case> cases = {
+        {"odd.nut", {"-c:v", "rawvideo", "-pix_fmt", "yuv420p"}},
+        // PQ, nothing else named: the tone mapping must not depend on the other tags.
+        {"odd10.nut", {"-c:v", "rawvideo", "-pix_fmt", "yuv420p10le", "-color_trc", "smpte2084"}},
+        {"odd.jpg", {"-frames:v", "1", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path source = work / c.file;
+        std::vector<std::string> make = {"-f", "lavfi", "-i", "testsrc2=size=321x241:rate=25:duration=0.4"};
+        make.insert(make.end(), c.make.begin(), c.make.end());
+        make.insert(make.end(), {"-y", source.u8string()});
+        ASSERT_TRUE(runFfmpeg(make, work.path()));
+        const fs::path output = work / (std::string(c.file) + "-out.mp4");
+        const ProcessResult run = runProcess(applicationCommand(source, output, "", "640:360"), work.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+}
+
 TEST(SourceSignal, InterlacedSourcesComeOutWithoutCombing) {
     ScratchFolder work;
     const fs::path source = work / "dvd.mpg";
