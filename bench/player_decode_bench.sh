@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The preview engine's decode rate against FFmpeg's own, on the same 1080p clip in the
 # same run: the engine's reader and decoder threads with pacing off, until the end of the
-# stream, against `ffmpeg -i clip -f null -`. Prints both rates and their ratio
-# (goal: at least 0.9). Reports only; never fails on a slow result.
+# stream, against `ffmpeg -i clip -f null -`, in 2D (goal: at least 0.9 of ffmpeg's rate)
+# and in each 3D view (2D, red-cyan, side by side, depth map: the depth work runs on the
+# decoder thread, so these rates are what the preview can show; real time is the clip's
+# 25 pictures a second). Prints every rate and its ratio to ffmpeg's. Reports only; never
+# fails on a slow result.
 #
 # Environment: KALO_BUILD_DIR (default build), BENCH_SECONDS (clip length, default 10),
 # BENCH_ROUNDS (alternating rounds, the best of each is compared; default 3).
@@ -23,9 +26,9 @@ ffmpeg -nostdin -v error -y \
   -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -movflags +faststart "$work/in.mp4"
 frames=$(ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$work/in.mp4")
 
+views="2d anaglyph sbs depth"
 best_ffmpeg=""
-best_engine=""
-engine_frames=""
+declare -A best_engine engine_frames
 for round in $(seq 1 "$rounds"); do
   start=$(date +%s.%N)
   ffmpeg -nostdin -v error -i "$work/in.mp4" -f null -
@@ -34,18 +37,24 @@ for round in $(seq 1 "$rounds"); do
   echo "round $round: ffmpeg -f null   ${wall} s"
   if [ -z "$best_ffmpeg" ] || awk -v a="$wall" -v b="$best_ffmpeg" 'BEGIN{exit !(a<b)}'; then best_ffmpeg=$wall; fi
 
-  # The engine's library brings the application's process-wide settings with it; keep
-  # their profile file out of the user's own folder.
-  line=$(XDG_DATA_HOME="$work" "$bench" "$work/in.mp4" 1 | grep '^frames=')
-  wall=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")
-  engine_frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' <<<"$line")
-  echo "round $round: preview engine  ${wall} s  ($line)"
-  if [ -z "$best_engine" ] || awk -v a="$wall" -v b="$best_engine" 'BEGIN{exit !(a<b)}'; then best_engine=$wall; fi
+  for view in $views; do
+    # The engine's library brings the application's process-wide settings with it; keep
+    # their profile file out of the user's own folder.
+    line=$(XDG_DATA_HOME="$work" "$bench" "$work/in.mp4" 1 "$view" | grep '^view=')
+    wall=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line")
+    engine_frames[$view]=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' <<<"$line")
+    printf 'round %s: preview engine %-8s %s s  (%s)\n' "$round" "$view" "$wall" "$line"
+    best=${best_engine[$view]:-}
+    if [ -z "$best" ] || awk -v a="$wall" -v b="$best" 'BEGIN{exit !(a<b)}'; then best_engine[$view]=$wall; fi
+  done
 done
 
 echo
 echo "clip: ${seconds} s, ${frames} frames, 1920x1080 H.264, $(nproc) cores"
-[ "$engine_frames" = "$frames" ] || echo "warning: the engine showed $engine_frames of $frames frames"
-awk -v f="$frames" -v t="$best_ffmpeg" 'BEGIN{printf "ffmpeg -f null:  %.1f frames/s (best of rounds)\n", f/t}'
-awk -v f="$frames" -v t="$best_engine" 'BEGIN{printf "preview engine:  %.1f frames/s (best of rounds)\n", f/t}'
-awk -v e="$best_engine" -v p="$best_ffmpeg" 'BEGIN{printf "ratio engine / ffmpeg decode rate: %.3f (goal >= 0.9)\n", p/e}'
+awk -v f="$frames" -v t="$best_ffmpeg" 'BEGIN{printf "ffmpeg -f null:          %6.1f frames/s (best of rounds)\n", f/t}'
+for view in $views; do
+  [ "${engine_frames[$view]}" = "$frames" ] || echo "warning: the engine showed ${engine_frames[$view]} of $frames frames in $view"
+  awk -v f="$frames" -v t="${best_engine[$view]}" -v p="$best_ffmpeg" -v v="$view" \
+    'BEGIN{printf "preview engine %-8s %6.1f frames/s, %.3f of ffmpeg'"'"'s rate\n", v, f/t, p/t}'
+done
+echo "goal: 2d at least 0.9 of ffmpeg's rate; every view at least the clip's 25 frames/s"

@@ -17,9 +17,11 @@ set(kalo_layer_kalo_scene kalo_config kalo_platform
   PkgConfig::SDL2 PkgConfig::SDL2_TTF glm::glm)
 set(kalo_layer_kalo_widgets kalo_config kalo_platform
   PkgConfig::SDL2 PkgConfig::SDL2_TTF PkgConfig::SDL2_IMAGE glm::glm)
-# The preview's play cover asks the job record (conversion) whether a source is chosen.
+# The preview's play cover asks the job record (conversion) whether a source is chosen; its
+# 3D views are made by the converter's picture algorithms (no FFmpeg, no threads), so that
+# they show what the conversion writes.
 set(kalo_layer_kalo_player kalo_conversion kalo_media kalo_widgets kalo_scene kalo_config kalo_platform
-  PkgConfig::FFMPEG PkgConfig::SDL2 glm::glm)
+  kalo_depth_algorithms PkgConfig::FFMPEG PkgConfig::SDL2 glm::glm)
 # The scene library is the conversion's only way to the main loop: its user events.
 set(kalo_layer_kalo_conversion kalo_media kalo_scene kalo_config kalo_platform PkgConfig::SDL2)
 set(kalo_layer_kalo_screen kalo_player kalo_conversion kalo_widgets kalo_scene kalo_media

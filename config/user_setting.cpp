@@ -24,6 +24,8 @@ const char* optionKey(int kind) {
         return "Output_option";
     case 3:
         return "Layout_option";
+    case UserSetting::previewViewKind:
+        return "Preview_view";
     default:
         return "";
     }

@@ -19,10 +19,13 @@ public:
     UserSetting(const UserSetting&) = delete;
     UserSetting& operator=(const UserSetting&) = delete;
 
-    // kind 0 filter, 1 3D mode, 2 output, 3 output layout; other kinds use the empty key.
+    // kind 0 filter, 1 3D mode, 2 output, 3 output layout, 4 the preview's view; other
+    // kinds use the empty key.
+    static constexpr int previewViewKind = 4;  // "Preview_view"
     int getOption(const std::string& section, int kind);
-    // True when the profile holds a number for that choice. The layout came after the other
-    // choices: an older profile has none, which means the default and is no error.
+    // True when the profile holds a number for that choice. The layout and the preview's
+    // view came after the other choices: an older profile has none, which means the
+    // default and is no error.
     bool hasOption(const std::string& section, int kind) const;
     void setOption(const std::string& section, int kind, int value);
     // Writes the whole document compactly. The file is replaced atomically: a temporary

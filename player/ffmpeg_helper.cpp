@@ -13,6 +13,7 @@ extern "C" {
 #include "media/source_streams.h"
 #include "media/stream_rotation.h"
 #include "platform/executable_path.h"
+#include "player/depth_view_renderer.h"
 #include "player/filter_image.h"
 #include "player/video_layout.h"
 #include "player/yuv_decoding.h"
@@ -44,6 +45,13 @@ FFmpegHelper::FFmpegHelper() {
     wakeMutex = SDL_CreateMutex();
     wakeCondition = SDL_CreateCond();
     filteredFrame = av_frame_alloc();
+    viewFrame = av_frame_alloc();
+    decoderViewFrame = av_frame_alloc();
+    stillPicture = av_frame_alloc();
+    stillView = av_frame_alloc();
+    viewMutex = SDL_CreateMutex();
+    viewRenderer = std::make_unique<DepthViewRenderer>();
+    stillRenderer = std::make_unique<DepthViewRenderer>();
     programPath = kalo::platform::executablePath();
     renderEntry = RenderData::create([this](SDL_Renderer** renderer, SDL_Rect* rect,
                                             SDL_Texture* drawTexture) { renderFrame(renderer, rect, drawTexture); },
@@ -54,6 +62,11 @@ FFmpegHelper::FFmpegHelper() {
 FFmpegHelper::~FFmpegHelper() {
     release();
     av_frame_free(&filteredFrame);
+    av_frame_free(&viewFrame);
+    av_frame_free(&decoderViewFrame);
+    av_frame_free(&stillPicture);
+    av_frame_free(&stillView);
+    SDL_DestroyMutex(viewMutex);
     av_frame_free(&refilterSource);
     av_frame_free(&refilterOutput);
     SDL_DestroyMutex(filterMutex);
@@ -205,6 +218,7 @@ void FFmpegHelper::moveSource(std::int64_t ticks) {
 void FFmpegHelper::release() {
     stopThreads();
     reapFilterBuilds(true);
+    restartViewSmoothing();
     packetQueue.reset();
     closeMedia();
     thumbPending = false;
@@ -227,6 +241,11 @@ void FFmpegHelper::release() {
     conditioningGraph.reset();
     conditioning.clear();
     av_frame_unref(filteredFrame);
+    av_frame_unref(viewFrame);
+    av_frame_unref(stillPicture);
+    av_frame_unref(stillView);
+    stillViewMadeFor = 0;
+    stillShownFor = 0;
     ++pictureSerial;
     SDL_UnlockMutex(mutex);
     activeFilter = -1;
@@ -248,6 +267,7 @@ void FFmpegHelper::closeMedia() {
     texture = nullptr;
     if (thumbnailTexture) SDL_DestroyTexture(thumbnailTexture);
     thumbnailTexture = nullptr;
+    stillRect = SDL_Rect{0, 0, 0, 0};
     videoStream = nullptr;
     audioStream = nullptr;
     pictureReady = false;
@@ -275,6 +295,7 @@ void FFmpegHelper::recreateTexture(SDL_Renderer* renderer) {
 }
 
 void FFmpegHelper::layoutVideo(int areaWidth, int areaHeight) {
+    videoArea = SDL_Point{areaWidth, areaHeight};
     if (!(displayScale >= 0.0f && displayScale <= 1.0f)) displayScale = 0.7f;
     destRect = computeVideoRect(areaWidth, areaHeight, displayScale, pictureShape(), rotation);
 }

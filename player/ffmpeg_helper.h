@@ -25,6 +25,8 @@
 #include "player/media_info.h"
 #include "player/packet_queue.h"
 #include "player/playback_flags.h"
+#include "player/preview_depth_choices.h"
+#include "player/preview_view.h"
 #include "player/render_data.h"
 #include "player/source_input.h"
 #include "player/video_layout.h"
@@ -35,6 +37,7 @@ struct AVFrame;
 struct AVPacket;
 struct AVStream;
 struct SwsContext;
+class DepthViewRenderer;
 
 class FFmpegHelper : public PlaybackFlags {
 public:
@@ -67,6 +70,9 @@ public:
     int reopenDecoders();
     void recreateTexture(SDL_Renderer* renderer);
     void layoutVideo(int areaWidth, int areaHeight);
+    // The rectangle a picture of width x height (a 3D view's, drawn with the source's
+    // sample aspect) is drawn into: fitted into the area of the last layoutVideo.
+    SDL_Rect viewRect(int width, int height) const;
     int decoderWidth() const;
     int decoderHeight() const;
     // The picture's shape as it is seen (decoder size and sample aspect), before the turn.
@@ -131,6 +137,29 @@ public:
     // Waits for every "filter-thread" to finish.
     void waitForFilterBuilds();
 
+    // --- 3D views (main thread) ---------------------------------------------------------
+    // The preview shows the picture (2D) or a 3D form of it made by the converter's depth
+    // library from the picture after the look: the decoder thread makes it with each
+    // picture; a picture that will not be decoded again (paused, the end) gets it from a
+    // "depth-view-thread". The still at 20 % follows the view as well.
+    void setView(PreviewView view);
+    PreviewView view() const { return shownView; }
+    // The job's 3D mode, strength and layout the views follow (unchanged choices cost
+    // nothing, so the screen may hand them in after every event).
+    void setDepthChoices(const PreviewDepthChoices& choices);
+    const PreviewDepthChoices& depthChoices() const { return choices; }
+    // The still in the chosen view: after a capture, or once the view or the choices
+    // changed, its 3D form is made on a "depth-view-thread" and uploaded here into
+    // `thumbnailTexture` (re-created at the view's size). Main thread, never blocks; the
+    // owner of the still calls it before drawing.
+    void refreshStill(SDL_Renderer* renderer);
+    // The still's texture does not show the chosen view yet (its 3D form is being made).
+    bool stillDue() const;
+    // The size of what `thumbnailTexture` holds: the source's, or the still's view's.
+    SDL_Rect stillRect{0, 0, 0, 0};
+    // Waits for a running "depth-view-thread" (tests and benches that read `viewFrame`).
+    void waitForViewJobs();
+
     // --- State --------------------------------------------------------------------------
     std::map<std::int32_t, std::shared_ptr<FilterImage>> filters;  // under `mutex`
     // What the open source needs before it looks as the converter's output does (FFmpeg
@@ -157,7 +186,10 @@ public:
     AVCodecContext* audioDecoder = nullptr;
     AVFrame* frame = nullptr;          // the newest decoded picture (under `mutex`)
     AVFrame* filteredFrame = nullptr;  // the newest filtered picture (under `mutex`)
-    AVPacket* packet = nullptr;        // the reader's packet
+    // The newest picture in the chosen 3D view, planar YUV 4:2:0 of the view's size (its
+    // layout's: a full-width side by side is twice as wide); empty in 2D (under `mutex`).
+    AVFrame* viewFrame = nullptr;
+    AVPacket* packet = nullptr;  // the reader's packet
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     std::int32_t rotation = 0;     // clockwise degrees, 0..359
@@ -166,6 +198,7 @@ public:
     SDL_Texture* texture = nullptr;  // streaming YV12, decoder size (under `mutex`)
     SDL_Rect textureRect{0, 0, 0, 0};
     SDL_Rect destRect{0, 0, 0, 0};
+    SDL_Point videoArea{0, 0};  // the area of the last layoutVideo
     float displayScale = 0.85f;
     SDL_Texture* thumbnailTexture = nullptr;
     MediaInfo info;
@@ -292,6 +325,24 @@ private:
     void reapFilterBuilds(bool waitForAll);
     static int filterThreadMain(void* build);
 
+    struct ViewJob;
+    // Under `mutex`: the view options and serial change together.
+    void updateViewOptions();
+    // Decoder thread: `picture` in the view `options` describe, into `out`.
+    bool renderDecoderView(const AVFrame* picture, const std::string& options, AVFrame* out);
+    // Main thread: a paused or ended picture whose view is out of date gets it made.
+    void refreshPausedView();
+    void startViewJob(const std::shared_ptr<ViewJob>& job);
+    void reapViewJobs(bool waitForAll);
+    void storeView(ViewJob& job, AVFrame* made, bool ok);
+    static int viewThreadMain(void* job);
+    // The temporal smoothing of the preview's views starts again (main thread, the engine's
+    // threads stopped; waits for a "depth-view-thread").
+    void restartViewSmoothing();
+    // Under `mutex`: the texture is re-created when the picture to upload has another size.
+    void fitTexture(SDL_Renderer* renderer, int width, int height);
+    void uploadStill(SDL_Renderer* renderer, AVFrame* picture);
+
     AVFrame* convertedFrame = nullptr;  // the conversion picture (under `mutex`)
     // Set while the threads are being stopped, cleared before the next run: every wait for
     // the source gives up meanwhile.
@@ -330,4 +381,26 @@ private:
     AVFrame* refilterSource = nullptr;  // main thread: the render step's filter run
     AVFrame* refilterOutput = nullptr;
     std::vector<std::shared_ptr<FilterBuild>> filterBuilds;  // main thread
+
+    std::atomic<PreviewView> shownView{PreviewView::Flat};
+    PreviewDepthChoices choices;  // main thread
+    // The depth options of the chosen view ("" in 2D) and a serial that changes with them,
+    // both under `mutex`; the serials the view picture was made for, under `mutex`.
+    std::string viewOptions;
+    std::uint64_t viewSerial = 1;
+    std::uint64_t viewMadeForPicture = 0;
+    std::uint64_t viewMadeForOptions = 0;
+    // The preview's depth work (estimator state over pictures), one picture at a time under
+    // `viewMutex`; the still's own, used by one still job at a time.
+    std::unique_ptr<DepthViewRenderer> viewRenderer;
+    std::unique_ptr<DepthViewRenderer> stillRenderer;
+    SDL_mutex* viewMutex = nullptr;
+    AVFrame* decoderViewFrame = nullptr;      // decoder thread: the view being made
+    std::shared_ptr<ViewJob> pictureViewJob;  // main thread: at most one at a time
+    std::shared_ptr<ViewJob> stillViewJob;    // main thread: at most one at a time
+    // The still as captured (conditioned, no look), and its view once made: under `mutex`.
+    AVFrame* stillPicture = nullptr;
+    AVFrame* stillView = nullptr;
+    std::uint64_t stillViewMadeFor = 0;  // the view serial `stillView` belongs to
+    std::uint64_t stillShownFor = 0;     // main thread: the view serial the texture shows
 };

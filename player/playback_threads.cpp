@@ -248,11 +248,21 @@ bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
     const std::uint64_t selection = filterSelection;
     const bool filtered = runFilter(decoded, index, scratch, "Filter frame error!\n");
 
+    // The 3D view of the picture as it will be shown (after the look), made here with the
+    // picture so that the main thread only uploads it.
+    SDL_LockMutex(mutex);
+    const std::string options = viewOptions;
+    const std::uint64_t optionsSerial = viewSerial;
+    SDL_UnlockMutex(mutex);
+    bool viewed = false;
+    if (!options.empty()) viewed = renderDecoderView(filtered ? scratch : decoded, options, decoderViewFrame);
+
     SDL_LockMutex(mutex);
     if (runEpoch != pictureEpoch) {
         SDL_UnlockMutex(mutex);
         av_frame_unref(decoded);
         av_frame_unref(scratch);
+        av_frame_unref(decoderViewFrame);
         return false;
     }
     av_frame_unref(frame);
@@ -268,10 +278,18 @@ bool FFmpegHelper::showPicture(AVFrame* decoded, AVFrame* scratch) {
     }
     av_frame_unref(scratch);
     ++pictureSerial;
+    if (!options.empty() && optionsSerial == viewSerial) {
+        // A view that failed shows the picture in 2D rather than an older picture's view.
+        av_frame_unref(viewFrame);
+        if (viewed) av_frame_move_ref(viewFrame, decoderViewFrame);
+        viewMadeForPicture = pictureSerial;
+        viewMadeForOptions = optionsSerial;
+    }
+    av_frame_unref(decoderViewFrame);
     // Convert here rather than in the render step when the picture needs it, so that the
     // main thread only uploads.
     const bool showFiltered = showsFiltered(activeFilter) && filteredFrame->data[0];
-    uploadablePicture(showFiltered ? filteredFrame : frame);
+    if (viewOptions.empty()) uploadablePicture(showFiltered ? filteredFrame : frame);
     const std::int64_t stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
     // Position first, then the flags that announce the picture: whoever sees them sees the
     // picture's own position.

@@ -12,6 +12,8 @@ PreviewLayout PreviewLayout::of(int width, int height) {
     layout.sliderRect = SDL_Rect{0, height - controlHeight, width, trackHeight};
     layout.barRect = SDL_Rect{0, height - controlHeight + grooveInset, width, grooveHeight};
     layout.buttonPosition = glm::ivec2(width / 2 + 20, height - 40);
+    layout.viewButtonPosition = glm::ivec2(width - PreviewViewButton::width - 12,
+                                           layout.buttonPosition.y + (40 - PreviewViewButton::height) / 2);
     layout.videoArea = glm::ivec2(width, height - (controlHeight + 5));
     return layout;
 }
@@ -56,6 +58,9 @@ void PlayerWindow::init() {
     }
     playButton = std::make_shared<PlayPauseCoverButton>(renderer, glm::ivec2(buttonSide, buttonSide),
                                                         layout.buttonPosition, engine);
+    viewButton = std::make_shared<PreviewViewButton>(renderer, layout.viewButtonPosition,
+                                                     engine ? engine->view() : PreviewView::Flat);
+    viewButton->setCallback([this] { cycleView(); });
     ready = true;
 }
 
@@ -65,6 +70,7 @@ void PlayerWindow::applyLayout() {
     barRect = layout.barRect;
     if (seekSlider) seekSlider->setRect(sliderRect);
     if (playButton) playButton->setPosition(layout.buttonPosition);
+    if (viewButton) viewButton->setPosition(layout.viewButtonPosition);
     relayoutPending = true;
 }
 
@@ -93,6 +99,17 @@ void PlayerWindow::handleEvent(const SDL_Event& event) {
                 const glm::ivec2 pointer(event.button.x, event.button.y);
                 seekSlider->drag(pointer, frames);
                 playButton->onPress(pointer);
+                viewButton->onPress(pointer);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            viewButton->onRelease({event.button.x, event.button.y});
+            break;
+        case SDL_KEYDOWN:
+            // V alone: with a modifier it belongs to someone else's shortcut.
+            if (event.key.keysym.sym == SDLK_v && (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 &&
+                event.key.repeat == 0) {
+                cycleView();
             }
             break;
         default:
@@ -125,6 +142,14 @@ void PlayerWindow::refitPicture() {
     relayoutPending = false;
 }
 
+void PlayerWindow::cycleView() {
+    if (!engine) return;
+    const PreviewView view = nextPreviewView(engine->view());
+    engine->setView(view);
+    storePreviewView(view);
+    if (viewButton) viewButton->showView(view);
+}
+
 void PlayerWindow::showEnded() {
     if (playButton) playButton->enterEndedMode();
 }
@@ -137,6 +162,7 @@ void PlayerWindow::render() {
     fillRect(renderer, barRect, SDL_Color{16, 16, 16, 255});
     seekSlider->render();
     playButton->render();
+    viewButton->render();
     SDL_RenderPresent(renderer);
 }
 
@@ -144,6 +170,7 @@ void PlayerWindow::quit() {
     renderQueue.reset();
     seekSlider.reset();
     playButton.reset();
+    viewButton.reset();
     if (arrowCursor) SDL_FreeCursor(arrowCursor);
     arrowCursor = nullptr;
     if (engine) {

@@ -1,5 +1,6 @@
 #include "player/preview_button.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/json_base.h"
@@ -39,13 +40,35 @@ PreviewButton::~PreviewButton() {
     if (hoverImage) SDL_DestroyTexture(hoverImage);
 }
 
+SDL_Rect stillViewRect(SDL_Rect still, int sourceWidth, int sourceHeight, SDL_Rect view) {
+    if (view.w <= 0 || view.h <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return still;
+    if (view.w == sourceWidth && view.h == sourceHeight) return still;
+    // Each pixel of the view is as wide as the source's are in `still`.
+    const double pixelWidth = static_cast<double>(still.w) / sourceWidth;
+    const double pixelHeight = static_cast<double>(still.h) / sourceHeight;
+    const double width = view.w * pixelWidth;
+    const double height = view.h * pixelHeight;
+    const double fit = std::min(static_cast<double>(still.w) / width, static_cast<double>(still.h) / height);
+    const int w = static_cast<int>(width * fit);
+    const int h = static_cast<int>(height * fit);
+    return SDL_Rect{still.x + (still.w - w) / 2, still.y + (still.h - h) / 2, w, h};
+}
+
 void PreviewButton::render() {
     if (!engine || !engine->opened) return;
     if (engine->thumbnailSettled()) takeThumbnail(0);
     if (thumbImage) {
+        // In the view the preview shows; the texture is re-created when the view's size
+        // differs, so it is taken afresh.
+        engine->refreshStill(renderer);
+        thumbImage = engine->thumbnailTexture;
+    }
+    if (thumbImage) {
         // The still is conditioned like the preview's pictures (BT.709 whatever its size).
         const Bt709Decoding decoding(!engine->conditioning.empty(), renderer);
-        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &thumbRect, engine->rotation, nullptr, SDL_FLIP_NONE);
+        const SDL_Rect drawn =
+            stillViewRect(thumbRect, engine->decoderWidth(), engine->decoderHeight(), engine->stillRect);
+        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &drawn, engine->rotation, nullptr, SDL_FLIP_NONE);
     }
     if (hoverShown && hoverImage) SDL_RenderCopy(renderer, hoverImage, nullptr, &hoverRect);
 }
@@ -87,7 +110,7 @@ void PreviewButton::startThumbnail() {
     if (engine->opened) engine->beginThumbnail(renderer);
 }
 
-bool PreviewButton::thumbnailDue() const { return engine && engine->thumbnailSettled(); }
+bool PreviewButton::thumbnailDue() const { return engine && (engine->thumbnailSettled() || engine->stillDue()); }
 
 void PreviewButton::takeThumbnail(std::uint32_t waitMs) {
     if (engine->thumbnailCapture() != FFmpegHelper::ThumbnailCapture::Waiting) return;

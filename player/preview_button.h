@@ -19,6 +19,11 @@
 // as the button and centred across it (it may overflow both sides); turned a quarter, its
 // rectangle is scaled so the turned picture stands in the button's height.
 SDL_Rect thumbnailRect(SDL_Rect button, DisplaySize picture, int rotation);
+// Where the still's view of size `view` is drawn inside `still`, the rectangle the source's
+// picture of sourceWidth x sourceHeight takes: the same rectangle for a view of the source's
+// size, else the view at the same pixel shape, as large as fits, centred (a full-width side
+// by side is letterboxed).
+SDL_Rect stillViewRect(SDL_Rect still, int sourceWidth, int sourceHeight, SDL_Rect view);
 
 class PreviewButton : public ButtonBase {
 public:
@@ -47,8 +52,8 @@ public:
     void makeThumbnail();
     // The same without waiting: the engine decodes the picture while the window goes on,
     // and the button takes it up in the first render after it came (thumbnailDue says
-    // when). Until then the button shows no picture; a press first finishes the capture, so
-    // the preview never starts in the middle of it.
+    // when, also while the still's 3D view is being made). Until then the button shows no picture; a press first
+    // finishes the capture, so the preview never starts in the middle of it.
     void startThumbnail();
     bool thumbnailDue() const;
 

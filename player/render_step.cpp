@@ -17,6 +17,18 @@ namespace {
 
 bool isUploadableFormat(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
+// A picture of its own, with the pixels of `source`.
+int copyPicture(AVFrame* copy, const AVFrame* source) {
+    av_frame_unref(copy);
+    copy->format = source->format;
+    copy->width = source->width;
+    copy->height = source->height;
+    int result = av_frame_get_buffer(copy, 0);
+    if (result >= 0) result = av_frame_copy(copy, source);
+    if (result >= 0) result = av_frame_copy_props(copy, source);
+    return result;
+}
+
 }  // namespace
 
 void FFmpegHelper::renderFrame(SDL_Renderer** renderer, SDL_Rect*, SDL_Texture*) {
@@ -31,26 +43,41 @@ void FFmpegHelper::renderFrame(SDL_Renderer** renderer, SDL_Rect*, SDL_Texture*)
     // applied here; while the decoder plays, its next picture comes filtered within a frame.
     const bool decoderPlaying = !paused && !ended && decoderState == ThreadState::Running;
     if (showsFiltered(activeFilter) && !decoderPlaying) refilterCurrentPicture("error of create filter image\n");
+    // The same for the 3D view, whose depth work then runs on a thread of its own.
+    if (shownView != PreviewView::Flat && !decoderPlaying) refreshPausedView();
+    reapViewJobs(false);
 
     SDL_LockMutex(mutex);
-    AVFrame* picture = frame;
-    if (showsFiltered(activeFilter) && filteredFrame->data[0]) picture = filteredFrame;
-    AVFrame* upload = uploadablePicture(picture);
+    // A 3D view is shown from its first picture on; until then (just chosen) the picture in
+    // 2D. The texture takes the size of what is shown: a full-size layout is larger.
+    const bool inView = shownView != PreviewView::Flat && viewFrame->data[0];
+    AVFrame* upload = nullptr;
+    SDL_Rect target = destRect;
+    if (inView) {
+        fitTexture(*renderer, viewFrame->width, viewFrame->height);
+        upload = viewFrame;
+        target = viewRect(viewFrame->width, viewFrame->height);
+    } else if (frame && frame->data[0]) {
+        fitTexture(*renderer, sourceFormat.width, sourceFormat.height);
+        AVFrame* picture = frame;
+        if (showsFiltered(activeFilter) && filteredFrame->data[0]) picture = filteredFrame;
+        upload = uploadablePicture(picture);
+    }
     if (upload && texture) {
         const Bt709Decoding decoding(!conditioning.empty(), *renderer);
         SDL_UpdateYUVTexture(texture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
                              upload->linesize[1], upload->data[2], upload->linesize[2]);
-        SDL_RenderCopyEx(*renderer, texture, nullptr, &destRect, rotation, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(*renderer, texture, nullptr, &target, rotation, nullptr, SDL_FLIP_NONE);
     }
     SDL_UnlockMutex(mutex);
 }
 
-// The texture takes planar YUV 4:2:0 of its own size; anything else (another pixel format,
-// a size change in the middle of a damaged stream, bottom-up rows) is converted first.
+// The texture takes planar YUV 4:2:0 of the source's size; anything else (another pixel
+// format, a size change in the middle of a damaged stream, bottom-up rows) is converted first.
 AVFrame* FFmpegHelper::uploadablePicture(AVFrame* picture) {
     if (!picture || !picture->data[0]) return nullptr;
-    const int width = textureRect.w;
-    const int height = textureRect.h;
+    const int width = sourceFormat.width;
+    const int height = sourceFormat.height;
     if (width <= 0 || height <= 0) return nullptr;
     if (isUploadableFormat(picture->format) && picture->width == width && picture->height == height &&
         picture->linesize[0] > 0 && picture->linesize[1] > 0 && picture->linesize[2] > 0) {
@@ -113,11 +140,14 @@ void FFmpegHelper::syncPosition() {
 void FFmpegHelper::restartAt(std::int64_t frameNumber, bool exact) {
     stopThreads();
     reopenDecoders();  // a decoder that fails to reopen shows nothing more; nothing crashes
+    // The depth of the new place owes nothing to the old one.
+    restartViewSmoothing();
     SDL_LockMutex(mutex);
     if (clearPictureOnRestart) {
         clearPictureOnRestart = false;
         av_frame_unref(frame);
         av_frame_unref(filteredFrame);
+        av_frame_unref(viewFrame);
         pictureReady = false;
         ++pictureSerial;
     }
@@ -167,6 +197,7 @@ void FFmpegHelper::replay() {
     // The threads stop by themselves at the end; join them before touching the demuxer.
     stopThreads();
     if (reopenDecoders() < 0) return;
+    restartViewSmoothing();
     SDL_LockMutex(mutex);
     ++pictureEpoch;
     SDL_UnlockMutex(mutex);
@@ -198,10 +229,18 @@ bool FFmpegHelper::togglePause() {
 void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
     thumbnail = ThumbnailCapture::Failed;
     if (!opened) return;
+    // The still is first taken in 2D, at the source's size; refreshStill turns it into the
+    // chosen view afterwards.
+    const bool sourceSized = stillRect.w == sourceFormat.width && stillRect.h == sourceFormat.height;
+    if (thumbnailTexture && !sourceSized) {
+        SDL_DestroyTexture(thumbnailTexture);
+        thumbnailTexture = nullptr;
+    }
     if (!thumbnailTexture && renderer) {
         const Bt709Decoding decoding(!conditioning.empty());
         thumbnailTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC,
                                              sourceFormat.width, sourceFormat.height);
+        stillRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};
     }
     paused = true;
     thumbPending = true;
@@ -243,9 +282,15 @@ FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitM
     if (captured) upload = uploadablePicture(conditioned && conditioned->data[0] ? conditioned.get() : frame);
     if (upload && thumbnailTexture) {
         const Bt709Decoding decoding(!conditioning.empty());
-        SDL_UpdateYUVTexture(thumbnailTexture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
+        SDL_UpdateYUVTexture(thumbnailTexture, &stillRect, upload->data[0], upload->linesize[0], upload->data[1],
                              upload->linesize[1], upload->data[2], upload->linesize[2]);
     }
+    // Kept (a copy: the conversion picture is reused) for the still's 3D views.
+    av_frame_unref(stillPicture);
+    av_frame_unref(stillView);
+    stillViewMadeFor = 0;
+    if (upload && copyPicture(stillPicture, upload) < 0) av_frame_unref(stillPicture);
+    stillShownFor = viewOptions.empty() ? viewSerial : 0;
     SDL_UnlockMutex(mutex);
     if (!upload) {
         std::printf("No picture for the thumbnail within %u ms\n", thumbnailWaitMs);

@@ -21,7 +21,9 @@
 #include "player/ffmpeg_helper.h"
 #include "player/player_window.h"
 #include "player/preview_button.h"
+#include "player/preview_depth_choices.h"
 #include "player/preview_looks.h"
+#include "player/preview_view.h"
 #include "scene/menu_control.h"
 #include "scene/scene_manager.h"
 #include "scene/user_events.h"
@@ -106,6 +108,7 @@ void MainScene::init() {
     about = std::make_shared<AboutButton>();
     engine = std::make_shared<FFmpegHelper>();
     if (!appFolder.empty()) engine->programPath = kalo::pathFromUtf8(appFolder);
+    engine->setView(storedPreviewView());
     messages = std::make_shared<MainUIAniTextList>(renderer, window);
     widgets = std::make_shared<buttonTable>(font, renderer, window, size, engine, &converting);
 
@@ -402,6 +405,12 @@ void MainScene::finishEvent() {
         pushQuitEvent();
     }
     if (appQuitting && manager) manager->quitRequested = true;
+    // The preview's 3D views follow the job's mode, strength and layout, whichever event
+    // changed them (the option bar, the layout menu, a new source's depth level).
+    if (engine) {
+        const JobSnapshot job = windowsManager->snapshot();
+        engine->setDepthChoices(depthChoicesOf(job.modeIndex, job.depthLevelIndex, job.layoutIndex));
+    }
     if (previewRefreshPending && engine && engine->opened) {
         player->refitPicture();
         previewRefreshPending = false;

@@ -1,0 +1,44 @@
+#pragma once
+// Turns preview pictures into a 3D view with the converter's own depth library: the same
+// estimator (with its smoothing over time), the same synthesis of the layouts and the same
+// depth-map rendering, fed the picture the preview shows (after the conditioning and the
+// colour look) at its own size. Not thread-safe: its owner runs one picture at a time.
+#include <memory>
+#include <string>
+
+#include "converter/depth/depth_stage.h"
+#include "media/av_handles.h"
+
+struct AVFrame;
+struct SwsContext;
+
+class DepthViewRenderer {
+public:
+    DepthViewRenderer();
+    ~DepthViewRenderer();
+    DepthViewRenderer(const DepthViewRenderer&) = delete;
+    DepthViewRenderer& operator=(const DepthViewRenderer&) = delete;
+
+    // Renders `picture` (any pixel format; 8-bit YUV 4:2:0 goes in as it is) in the view the
+    // `depth` filter options describe into `out`, which gets a new planar YUV 4:2:0 picture
+    // of the layout's size (outputSizeOf) with the picture's properties. False with one line
+    // in `error` on bad options or a picture that cannot be converted.
+    bool render(const AVFrame* picture, const std::string& options, AVFrame* out, std::string& error);
+    // The next picture starts afresh: the estimator forgets the pictures before it (after a
+    // seek nothing of the old place may smear into the new one).
+    void restart();
+
+private:
+    const AVFrame* yuv420Of(const AVFrame* picture, std::string& error);
+
+    std::string optionText_;
+    kalo::depth::DepthFilterOptions options_;
+    int width_ = 0;
+    int height_ = 0;
+    bool fresh_ = true;
+    std::unique_ptr<kalo::depth::DepthEstimator> estimator_;
+    std::unique_ptr<kalo::depth::StereoSynthesizer> synthesizer_;
+    kalo::depth::DepthMap map_;
+    kalo::FramePtr converted_;
+    SwsContext* scaler_ = nullptr;
+};
