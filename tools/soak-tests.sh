@@ -16,11 +16,11 @@ fi
 
 # CTest names (Suite.Test) of each group.
 declare -A group_regex=(
-  [end-to-end]='^(ConverterRoad|ConverterFailure|DesktopInstall|MenuAndAbout|StopAndQuit|StandInDialog)\.'
+  [end-to-end]='^(ConverterRoad|ConverterFailure|DesktopInstall|MenuAndAbout|StopAndQuit|StandInDialog|EverySource)\.'
   [stop]='^(Stop|ConversionJob)\.'
   [seek]='SeekRace'
   [thumbnail]='Thumbnail'
-  [preview]='^(Playback|PlaybackInWindow|PreviewWindow|Controls|OpenSource|Pacing)\.'
+  [preview]='^(Playback|PlaybackInWindow|PreviewWindow|Controls|OpenSource|Pacing|Views)\.'
 )
 groups=(${KALO_SOAK_GROUPS:-end-to-end stop seek thumbnail preview})
 
