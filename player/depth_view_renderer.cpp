@@ -31,6 +31,54 @@ kalo::depth::Yuv420Target targetOf(AVFrame* frame) {
 
 bool isPlanarYuv420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
+// One plane turned clockwise by `degrees` (90, 180 or 270) into `to`, whose size is the
+// turned one.
+void turnPlane(const std::uint8_t* from, int fromLinesize, int width, int height, std::uint8_t* to, int toLinesize,
+               int degrees) {
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = from + static_cast<std::ptrdiff_t>(y) * fromLinesize;
+        for (int x = 0; x < width; ++x) {
+            int tx = x;
+            int ty = y;
+            if (degrees == 90) {
+                tx = height - 1 - y;
+                ty = x;
+            } else if (degrees == 180) {
+                tx = width - 1 - x;
+                ty = height - 1 - y;
+            } else {  // 270
+                tx = y;
+                ty = width - 1 - x;
+            }
+            to[static_cast<std::ptrdiff_t>(ty) * toLinesize + tx] = row[x];
+        }
+    }
+}
+
+// A YUV 4:2:0 picture turned clockwise by `degrees` into `to` (allocated here when its size
+// differs); false when out of memory.
+bool turnPicture(const AVFrame* from, int degrees, AVFrame* to) {
+    const bool sideways = degrees == 90 || degrees == 270;
+    const int width = sideways ? from->height : from->width;
+    const int height = sideways ? from->width : from->height;
+    if (to->width != width || to->height != height || !to->data[0]) {
+        av_frame_unref(to);
+        to->format = AV_PIX_FMT_YUV420P;
+        to->width = width;
+        to->height = height;
+        if (av_frame_get_buffer(to, 0) < 0) return false;
+    }
+    turnPlane(from->data[0], from->linesize[0], from->width, from->height, to->data[0], to->linesize[0], degrees);
+    const int cw = (from->width + 1) / 2;
+    const int ch = (from->height + 1) / 2;
+    for (int plane = 1; plane < 3; ++plane)
+        turnPlane(from->data[plane], from->linesize[plane], cw, ch, to->data[plane], to->linesize[plane], degrees);
+    av_frame_copy_props(to, from);
+    to->sample_aspect_ratio =
+        sideways ? AVRational{from->sample_aspect_ratio.den, from->sample_aspect_ratio.num} : from->sample_aspect_ratio;
+    return true;
+}
+
 }  // namespace
 
 DepthViewRenderer::DepthViewRenderer() : converted_(kalo::makeFrame()) {}
@@ -38,6 +86,11 @@ DepthViewRenderer::DepthViewRenderer() : converted_(kalo::makeFrame()) {}
 DepthViewRenderer::~DepthViewRenderer() { sws_freeContext(scaler_); }
 
 void DepthViewRenderer::restart() { fresh_ = true; }
+
+void DepthViewRenderer::setRotation(int degrees) {
+    const int turn = ((degrees % 360) + 360) % 360;
+    rotation_ = turn == 90 || turn == 180 || turn == 270 ? turn : 0;
+}
 
 const AVFrame* DepthViewRenderer::yuv420Of(const AVFrame* picture, std::string& error) {
     if (isPlanarYuv420(picture->format)) return picture;
@@ -65,6 +118,7 @@ const AVFrame* DepthViewRenderer::yuv420Of(const AVFrame* picture, std::string& 
         return nullptr;
     }
     sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, converted_->data, converted_->linesize);
+    av_frame_copy_props(converted_.get(), picture);
     return converted_.get();
 }
 
@@ -74,19 +128,44 @@ bool DepthViewRenderer::render(const AVFrame* picture, const std::string& option
         error = "no picture for the depth view";
         return false;
     }
-    if (options != optionText_ || !estimator_) {
-        kalo::depth::DepthFilterOptions parsed;
-        if (!kalo::depth::parseDepthFilterOptions(options, parsed, error)) return false;
-        // The estimator depends only on the scene prior; another layout or strength keeps
-        // its smoothing going.
-        if (parsed.scenePrior != options_.scenePrior) fresh_ = true;
-        options_ = parsed;
-        optionText_ = options;
-        synthesizer_.reset();
+    const AVFrame* source = yuv420Of(picture, error);
+    if (!source) return false;
+    if (rotation_ == 0) {
+        if (!parseOptions(options, error)) return false;
+        return makeView(source, out, error);
     }
-    if (picture->width != width_ || picture->height != height_) {
-        width_ = picture->width;
-        height_ = picture->height;
+    if (!upright_) upright_ = kalo::makeFrame();
+    if (!uprightView_) uprightView_ = kalo::makeFrame();
+    if (!upright_ || !uprightView_ || !turnPicture(source, rotation_, upright_.get())) {
+        error = "out of memory for the depth view";
+        return false;
+    }
+    if (!parseOptions(options, error) || !makeView(upright_.get(), uprightView_.get(), error)) return false;
+    if (!turnPicture(uprightView_.get(), 360 - rotation_, out)) {
+        av_frame_unref(out);
+        error = "out of memory for the depth view";
+        return false;
+    }
+    return true;
+}
+
+bool DepthViewRenderer::parseOptions(const std::string& options, std::string& error) {
+    if (options == optionText_ && estimator_) return true;
+    kalo::depth::DepthFilterOptions parsed;
+    if (!kalo::depth::parseDepthFilterOptions(options, parsed, error)) return false;
+    // The estimator depends only on the scene prior; another layout or strength keeps its
+    // smoothing going.
+    if (parsed.scenePrior != options_.scenePrior) fresh_ = true;
+    options_ = parsed;
+    optionText_ = options;
+    synthesizer_.reset();
+    return true;
+}
+
+bool DepthViewRenderer::makeView(const AVFrame* source, AVFrame* out, std::string& error) {
+    if (source->width != width_ || source->height != height_) {
+        width_ = source->width;
+        height_ = source->height;
         fresh_ = true;
         synthesizer_.reset();
     }
@@ -96,7 +175,7 @@ bool DepthViewRenderer::render(const AVFrame* picture, const std::string& option
     }
     const bool views = options_.outputMode != OutputMode::DepthMap;
     if (views && !synthesizer_) {
-        const AVRational sar = picture->sample_aspect_ratio;
+        const AVRational sar = source->sample_aspect_ratio;
         const double displayAspect =
             static_cast<double>(width_) * std::max(sar.num, 1) / (static_cast<double>(height_) * std::max(sar.den, 1));
         synthesizer_ = kalo::depth::createStereoSynthesizer(options_, width_, height_, displayAspect);
@@ -106,13 +185,12 @@ bool DepthViewRenderer::render(const AVFrame* picture, const std::string& option
         return false;
     }
 
-    const AVFrame* source = yuv420Of(picture, error);
-    if (!source) return false;
     const kalo::depth::PictureSize size = kalo::depth::outputSizeOf(options_.outputMode, width_, height_);
+    av_frame_unref(out);
     out->format = AV_PIX_FMT_YUV420P;
     out->width = size.width;
     out->height = size.height;
-    if (av_frame_get_buffer(out, 0) < 0 || av_frame_copy_props(out, picture) < 0) {
+    if (av_frame_get_buffer(out, 0) < 0 || av_frame_copy_props(out, source) < 0) {
         av_frame_unref(out);
         error = "out of memory for the depth view";
         return false;

@@ -24,15 +24,24 @@ public:
     // of the layout's size (outputSizeOf) with the picture's properties. False with one line
     // in `error` on bad options or a picture that cannot be converted.
     bool render(const AVFrame* picture, const std::string& options, AVFrame* out, std::string& error);
+    // The clockwise turn (0, 90, 180, 270) that stands the source's pictures upright, as the
+    // preview draws them. The depth work sees the upright picture, as the conversion does,
+    // and the view is turned back, so that it is drawn like every other picture.
+    void setRotation(int degrees);
     // The next picture starts afresh: the estimator forgets the pictures before it (after a
     // seek nothing of the old place may smear into the new one).
     void restart();
 
 private:
     const AVFrame* yuv420Of(const AVFrame* picture, std::string& error);
+    bool parseOptions(const std::string& options, std::string& error);
+    bool makeView(const AVFrame* source, AVFrame* out, std::string& error);
 
     std::string optionText_;
     kalo::depth::DepthFilterOptions options_;
+    int rotation_ = 0;
+    kalo::FramePtr upright_;
+    kalo::FramePtr uprightView_;
     int width_ = 0;
     int height_ = 0;
     bool fresh_ = true;

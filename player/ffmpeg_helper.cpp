@@ -173,6 +173,8 @@ int FFmpegHelper::openMedia(const std::string& path, SDL_Renderer* renderer) {
     conditioning = kalo::conditionSource(kalo::signalOf(*videoStream->codecpar)).filters;
 
     rotation = kalo::streamRotation(videoStream);
+    viewRenderer->setRotation(rotation);
+    stillRenderer->setRotation(rotation);
     portrait = kalo::isPortrait(videoStream->codecpar->width, videoStream->codecpar->height, rotation);
 
     timing = kalo::FrameTiming::of(videoStream->time_base, videoStream->r_frame_rate, videoStream->avg_frame_rate);

@@ -468,4 +468,38 @@ TEST_F(Views, TheStillShowsTheChosenView) {
     EXPECT_EQ(engine.stillRect.w, width);
 }
 
+// A phone video is stored sideways and drawn turned: its views must be made of the upright
+// picture, as the conversion makes them, and come back turned like every other picture.
+// Upright: a bright top half over a dark bottom half (180x320); stored turned a quarter
+// counter-clockwise (320x180: bright on the left), drawn turned 90 degrees clockwise.
+TEST(TurnedSource, ViewsAreMadeOfTheUprightPicture) {
+    kalo::FramePtr stored = kalo::makeFrame();
+    ASSERT_NE(stored, nullptr);
+    stored->format = AV_PIX_FMT_YUV420P;
+    stored->width = 320;
+    stored->height = 180;
+    ASSERT_GE(av_frame_get_buffer(stored.get(), 0), 0);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) stored->data[0][y * stored->linesize[0] + x] = x < 160 ? 200 : 50;
+    for (int plane = 1; plane < 3; ++plane)
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 160; ++x) stored->data[plane][y * stored->linesize[plane] + x] = 128;
+    stored->sample_aspect_ratio = AVRational{1, 1};
+
+    DepthViewRenderer renderer;
+    renderer.setRotation(90);
+    kalo::FramePtr view = kalo::makeFrame();
+    std::string error;
+    ASSERT_TRUE(renderer.render(stored.get(), "outputmode=sbs:dl=25", view.get(), error)) << error;
+    // Stored like the source (320x180); drawn turned, each eye (the top and the bottom half
+    // here) shows the bright top over the dark bottom, which here is bright left, dark right.
+    ASSERT_EQ(view->width, 320);
+    ASSERT_EQ(view->height, 180);
+    const auto luma = [&](int x, int y) { return int(view->data[0][y * view->linesize[0] + x]); };
+    for (int y : {30, 60, 120, 150}) {
+        for (int x : {20, 80, 120}) EXPECT_GT(luma(x, y), 150) << x << "," << y;
+        for (int x : {200, 240, 300}) EXPECT_LT(luma(x, y), 100) << x << "," << y;
+    }
+}
+
 }  // namespace
