@@ -5,22 +5,26 @@
 void TimeLeftEstimator::reset() { *this = TimeLeftEstimator(); }
 
 void TimeLeftEstimator::observe(std::int64_t frames, std::int64_t totalPlusOne) {
+    ++polls_;
     ++pollsSinceChange;
     if (frames < 0 || frames == lastFrames) return;
     if (frames < lastFrames) {
         lastFrames = frames;
         pollsSinceChange = 0;
+        seen_.assign(1, {polls_, frames});
         return;
     }
-    // The frames gained over the polls since the previous change give the rate; the
-    // remaining frames at that rate give the time, in seconds of poll interval.
+    // The rate from the oldest change still inside the window (at least the one before
+    // this), in frames per poll; the frames left at that rate, in seconds.
+    const auto window = static_cast<std::int64_t>(windowSeconds / pollSeconds);
+    while (seen_.size() > 1 && polls_ - seen_[1].first >= window) seen_.pop_front();
+    const auto& [since, framesThen] = seen_.front();
+    const double rate = static_cast<double>(frames - framesThen) / static_cast<double>(polls_ - since);
+    estimate = static_cast<float>(static_cast<double>(totalPlusOne - frames) / rate * pollSeconds);
     pollsAtChange = pollsSinceChange;
-    const double remaining = static_cast<double>(totalPlusOne - frames);
-    const double gained = static_cast<double>(frames - lastFrames);
-    const double sample = remaining / gained * pollsAtChange * pollSeconds;
-    estimate = static_cast<float>(lastFrames > 0 ? (sample + estimate) * 0.5 : sample);
     lastFrames = frames;
     pollsSinceChange = 0;
+    seen_.emplace_back(polls_, frames);
 }
 
 std::uint64_t TimeLeftEstimator::secondsLeft() const {

@@ -84,30 +84,60 @@ int main(int argc, char** argv) {
     reader.join();
     const double end = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // The shown figure is whole seconds, so an error under a second is no error.
-    int counted = 0, within = 0;
-    double worst = 0, worstAt = 0, worstShown = 0;
-    for (const Poll& p : polls) {
-        if (p.frames * 20 < total) continue;
-        const double real = end - p.at;
-        if (real < 1.0) continue;
-        const double error = std::max(0.0, std::abs(static_cast<double>(p.shown) - real) - 1.0) / real;
-        ++counted;
-        within += error <= 0.20;
-        if (error > worst) {
-            worst = error;
-            worstAt = real;
-            worstShown = static_cast<double>(p.shown);
+    // How a list of shown figures (one per poll) compares with the real remaining time. The
+    // shown figure is whole seconds, so an error under a second is no error.
+    struct Score {
+        int counted = 0, within = 0;
+        double worst = 0, worstAt = 0, worstShown = 0;
+    };
+    const auto score = [&](const std::vector<double>& shown) {
+        Score sc;
+        for (std::size_t i = 0; i < polls.size(); ++i) {
+            const Poll& p = polls[i];
+            if (p.frames * 20 < total) continue;
+            const double real = end - p.at;
+            if (real < 1.0) continue;
+            const double error = std::max(0.0, std::abs(shown[i] - real) - 1.0) / real;
+            ++sc.counted;
+            sc.within += error <= 0.20;
+            if (error > sc.worst) {
+                sc.worst = error;
+                sc.worstAt = real;
+                sc.worstShown = shown[i];
+            }
         }
+        return sc;
+    };
+    std::vector<double> screen;
+    for (const Poll& p : polls) screen.push_back(static_cast<double>(p.shown));
+    // For comparison only: the rate over the last 30 s (or since the first picture), which
+    // follows a change of the machine's load more slowly.
+    std::vector<double> windowed;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        while (from < i && polls[i].at - polls[from].at > 30.0) ++from;
+        const double seconds = polls[i].at - polls[from].at;
+        const double gained = static_cast<double>(polls[i].frames - polls[from].frames);
+        windowed.push_back(gained > 0 && seconds > 0
+                               ? std::floor(static_cast<double>(total - polls[i].frames) / (gained / seconds))
+                               : 0.0);
     }
+
     for (std::size_t i = 0; i < polls.size(); i += std::max<std::size_t>(1, polls.size() / 12)) {
-        std::printf("time_left: at %6.1f s, %6lld of %lld pictures: shown %5llu s, real %6.1f s\n", polls[i].at,
-                    static_cast<long long>(polls[i].frames), static_cast<long long>(total),
-                    static_cast<unsigned long long>(polls[i].shown), end - polls[i].at);
+        std::printf(
+            "time_left: at %6.1f s, %6lld of %lld pictures: shown %5llu s (30 s window %5.0f s), real %6.1f s\n",
+            polls[i].at, static_cast<long long>(polls[i].frames), static_cast<long long>(total),
+            static_cast<unsigned long long>(polls[i].shown), windowed[i], end - polls[i].at);
     }
+    const Score shownScore = score(screen);
+    const Score windowScore = score(windowed);
     std::printf(
         "time_left: %d polls after the first 5 %%: %d within 20 %% of the real remaining time (%.1f %%); worst "
         "%.1f %% off (shown %.0f s, real %.1f s) (goal: all within 20 %%)\n",
-        counted, within, counted ? 100.0 * within / counted : 0.0, 100 * worst, worstShown, worstAt);
+        shownScore.counted, shownScore.within,
+        shownScore.counted ? 100.0 * shownScore.within / shownScore.counted : 0.0, 100 * shownScore.worst,
+        shownScore.worstShown, shownScore.worstAt);
+    std::printf("time_left: for comparison, the rate of the last 30 s: %.1f %% within 20 %%, worst %.1f %% off\n",
+                windowScore.counted ? 100.0 * windowScore.within / windowScore.counted : 0.0, 100 * windowScore.worst);
     return 0;
 }

@@ -115,6 +115,22 @@ TEST(TimeLeft, FollowsASteadyRateThroughPollsWithoutChange) {
     EXPECT_LE(estimator.secondsLeft(), 11u);
 }
 
+// A busy machine: the status line's count grows by 10 and 40 frames on alternate polls (50
+// frames a second on average). Each poll's own rate is off by half and more, so the figure
+// must come from more than the last poll.
+TEST(TimeLeft, StaysNearTheTruthWhenPollsGainUnevenly) {
+    TimeLeftEstimator estimator;
+    const std::int64_t totalPlusOne = 5001;
+    std::int64_t frames = 0;
+    for (int poll = 1; poll <= 160; ++poll) {
+        frames += poll % 2 ? 10 : 40;
+        estimator.observe(frames, totalPlusOne);
+        if (poll < 20) continue;  // the first 10 s
+        const double truth = static_cast<double>(totalPlusOne - frames) / 50.0;
+        EXPECT_NEAR(estimator.estimate, truth, 0.2 * truth) << "poll " << poll;
+    }
+}
+
 TEST(TimeLeft, UnchangedCountsAndCountsPastTheTotal) {
     ProgressMonitor monitor;
     monitor.timeLeftText(100, 1001);
