@@ -12,9 +12,9 @@ run_tests() {  # build folder, test binary, gtest filter
 }
 
 # Threads: scene loop, preview engine, conversion worker, console pump and the start-up
-# preload. The job through the real converter is left out: FFmpeg's own worker threads use
-# atomics that the sanitizer cannot see, so a sanitized converter reports races that are
-# not ours.
+# preload. The tests that run the real converter (named *TheRealConverter*) are left out:
+# FFmpeg's own worker threads use atomics that the sanitizer cannot see, so a sanitized
+# converter reports races that are not ours.
 KALO_BUILD_DIR=build-tsan KALO_BUILD_TARGETS="test_scene test_player test_conversion test_widgets kalo_assets" \
   tools/build.sh -DKALO_SANITIZE=thread
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
@@ -22,7 +22,7 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 # for a promise of the product (a stop ends within a second) stretch by this factor.
 export KALO_TEST_TIME_SCALE=5
 run_tests build-tsan test_scene '*'
-run_tests build-tsan test_player '*'
+run_tests build-tsan test_player '-*TheRealConverter*'
 run_tests build-tsan test_conversion '-*TheRealConverter*'
 run_tests build-tsan test_widgets 'AssetPreload*'
 

@@ -281,7 +281,7 @@ TEST(ViewChoice, ButtonAndKeyVCycleTheViewsAndTheProfileKeepsThem) {
 
 // The converter, run as the application would with the same choices and a lossless
 // encoder, gives the picture the preview shows in that view for the first frame.
-TEST_F(Views, EachViewIsTheConvertersPictureForTheSameChoices) {
+TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
     struct Case {
         PreviewView view;
         const char* layout;  // the job's
