@@ -35,7 +35,7 @@ KALO_BUILD_DIR=build-asan KALO_BUILD_TARGETS="test_config test_depth test_conver
 # A report exits with 86, a code no test expects of kalo-depth (0, 1, 255).
 export ASAN_OPTIONS="detect_leaks=1 exitcode=86" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 exitcode=86"
 # Leaks inside libraries we do not build are theirs (tools/lsan-suppressions.txt says which).
-export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt print_suppressions=0"
 run_tests build-asan test_config '*'
 run_tests build-asan test_depth 'DepthOptions*'
 run_tests build-asan test_converter '*'
