@@ -7,6 +7,12 @@
 # 25 pictures a second). Prints every rate and its ratio to ffmpeg's. Reports only; never
 # fails on a slow result.
 #
+# Then real time: a 1080p 30 fps clip at a camera's bit rate, played at its own rate in each
+# view as the preview window lays it out at its opening size, and a 1080p 30 fps clip of
+# per-picture noise at 70 Mbit/s whose decoding alone takes half of two cores. Prints the
+# pictures that came more than a frame period late (goal: at most 1 %). The window's own
+# drawing is not in these figures; the closing notes give those of the application.
+#
 # Environment: KALO_BUILD_DIR (default build), BENCH_SECONDS (clip length, default 10),
 # BENCH_ROUNDS (alternating rounds, the best of each is compared; default 3).
 set -euo pipefail
@@ -58,3 +64,20 @@ for view in $views; do
     'BEGIN{printf "preview engine %-8s %6.1f frames/s, %.3f of ffmpeg'"'"'s rate\n", v, f/t, p/t}'
 done
 echo "goal: 2d at least 0.9 of ffmpeg's rate; every view at least the clip's 25 frames/s"
+
+echo
+echo "real time: 10 s clips of 1920x1080 at 30 frames/s, played at their rate"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=2:allf=t" \
+  -c:v libx264 -preset medium -crf 20 -pix_fmt yuv420p "$work/camera30.mp4"
+ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=6:allf=t" \
+  -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p "$work/noise30.mp4"
+for clip in camera30 noise30; do
+  rate=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 "$work/$clip.mp4")
+  for view in $views; do
+    line=$(XDG_DATA_HOME="$work" "$bench" "$work/$clip.mp4" 1 "$view" paced | grep '^view=')
+    late=$(sed -n 's/.* late=\([0-9]*\) of=\([0-9]*\).*/\1 \2/p' <<<"$line")
+    awk -v c="$clip" -v r="$rate" -v v="$view" -v l="${late% *}" -v n="${late#* }" \
+      'BEGIN{printf "%-9s %5.1f Mbit/s  %-8s late %3d of %3d pictures (%.1f %%)\n", c, r/1e6, v, l, n, n ? 100*l/n : 0}'
+  done
+done
+echo "goal: at most 1 % late in every view"

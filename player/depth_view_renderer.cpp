@@ -1,6 +1,7 @@
 #include "player/depth_view_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -92,27 +93,45 @@ void DepthViewRenderer::setRotation(int degrees) {
     rotation_ = turn == 90 || turn == 180 || turn == 270 ? turn : 0;
 }
 
-const AVFrame* DepthViewRenderer::yuv420Of(const AVFrame* picture, std::string& error) {
-    if (isPlanarYuv420(picture->format)) return picture;
-    // Only a source shown as decoded without a conditioning graph gets here (one that is
-    // not set up yet, or failed): the view still comes, in the texture's format.
+void DepthViewRenderer::fitWithin(int width, int height) {
+    fitWidth_ = std::max(0, width);
+    fitHeight_ = std::max(0, height);
+}
+
+// The picture the depth work sees: planar YUV 4:2:0 (a source shown as decoded, without a
+// conditioning graph, may be in another format) and no larger than the fit.
+const AVFrame* DepthViewRenderer::workingPicture(const AVFrame* picture, std::string& error) {
+    int width = picture->width;
+    int height = picture->height;
+    if (fitWidth_ > 0 && fitHeight_ > 0) {
+        const AVRational sar = picture->sample_aspect_ratio;
+        const double sampleWidth = sar.num > 0 && sar.den > 0 ? static_cast<double>(sar.num) / sar.den : 1.0;
+        const double scale =
+            std::min(fitWidth_ / (picture->width * sampleWidth), static_cast<double>(fitHeight_) / picture->height);
+        // Nearly the size already: a rescale would only soften the picture.
+        if (scale < 0.9) {
+            width = std::max(2, 2 * static_cast<int>(std::lround(picture->width * scale / 2.0)));
+            height = std::max(2, 2 * static_cast<int>(std::lround(picture->height * scale / 2.0)));
+        }
+    }
+    if (isPlanarYuv420(picture->format) && width == picture->width && height == picture->height) return picture;
     if (!converted_) {
         error = "out of memory for the depth view";
         return nullptr;
     }
-    if (converted_->width != picture->width || converted_->height != picture->height || !converted_->data[0]) {
+    if (converted_->width != width || converted_->height != height || !converted_->data[0]) {
         av_frame_unref(converted_.get());
         converted_->format = AV_PIX_FMT_YUV420P;
-        converted_->width = picture->width;
-        converted_->height = picture->height;
+        converted_->width = width;
+        converted_->height = height;
         if (av_frame_get_buffer(converted_.get(), 0) < 0) {
             error = "out of memory for the depth view";
             return nullptr;
         }
     }
-    scaler_ = sws_getCachedContext(scaler_, picture->width, picture->height,
-                                   static_cast<AVPixelFormat>(picture->format), picture->width, picture->height,
-                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ =
+        sws_getCachedContext(scaler_, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
+                             width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) {
         error = "cannot convert the picture for the depth view";
         return nullptr;
@@ -128,7 +147,7 @@ bool DepthViewRenderer::render(const AVFrame* picture, const std::string& option
         error = "no picture for the depth view";
         return false;
     }
-    const AVFrame* source = yuv420Of(picture, error);
+    const AVFrame* source = workingPicture(picture, error);
     if (!source) return false;
     if (rotation_ == 0) {
         if (!parseOptions(options, error)) return false;

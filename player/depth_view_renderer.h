@@ -28,18 +28,24 @@ public:
     // preview draws them. The depth work sees the upright picture, as the conversion does,
     // and the view is turned back, so that it is drawn like every other picture.
     void setRotation(int degrees);
+    // The pictures are made no larger than `width` x `height` (as they are seen, in the
+    // stored orientation, as the preview draws them): the view of a large source shown in a
+    // small window costs what the window shows, not what the source holds. 0 x 0: full size.
+    void fitWithin(int width, int height);
     // The next picture starts afresh: the estimator forgets the pictures before it (after a
     // seek nothing of the old place may smear into the new one).
     void restart();
 
 private:
-    const AVFrame* yuv420Of(const AVFrame* picture, std::string& error);
+    const AVFrame* workingPicture(const AVFrame* picture, std::string& error);
     bool parseOptions(const std::string& options, std::string& error);
     bool makeView(const AVFrame* source, AVFrame* out, std::string& error);
 
     std::string optionText_;
     kalo::depth::DepthFilterOptions options_;
     int rotation_ = 0;
+    int fitWidth_ = 0;
+    int fitHeight_ = 0;
     kalo::FramePtr upright_;
     kalo::FramePtr uprightView_;
     int width_ = 0;

@@ -219,6 +219,9 @@ void FFmpegHelper::moveSource(std::int64_t ticks) {
 
 void FFmpegHelper::release() {
     stopThreads();
+    playbackClock = PlaybackClock{};  // the next source's lateness is its own
+    pacedPictures = 0;
+    latePictures = 0;
     reapFilterBuilds(true);
     restartViewSmoothing();
     packetQueue.reset();
@@ -300,6 +303,11 @@ void FFmpegHelper::layoutVideo(int areaWidth, int areaHeight) {
     videoArea = SDL_Point{areaWidth, areaHeight};
     if (!(displayScale >= 0.0f && displayScale <= 1.0f)) displayScale = 0.7f;
     destRect = computeVideoRect(areaWidth, areaHeight, displayScale, pictureShape(), rotation);
+    // The 3D views are made at the size the window draws the picture; the depth work of a
+    // large source then leaves time for its decoding.
+    SDL_LockMutex(viewMutex);
+    viewRenderer->fitWithin(destRect.w, destRect.h);
+    SDL_UnlockMutex(viewMutex);
 }
 
 int FFmpegHelper::decoderWidth() const { return sourceFormat.width; }

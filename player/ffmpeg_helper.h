@@ -24,6 +24,7 @@
 #include "media/video_format.h"
 #include "player/media_info.h"
 #include "player/packet_queue.h"
+#include "player/playback_clock.h"
 #include "player/playback_flags.h"
 #include "player/preview_depth_choices.h"
 #include "player/preview_view.h"
@@ -232,6 +233,10 @@ public:
     std::filesystem::path programPath;
     // Off: the decoder does not sleep between pictures (used to measure decoding speed).
     std::atomic<bool> pacing{true};
+    // Pictures shown with pacing on since the engine was made, and those of them that came
+    // more than a frame period after they were due (each one a picture the viewer missed).
+    std::atomic<std::uint64_t> pacedPictures{0};
+    std::atomic<std::uint64_t> latePictures{0};
     // Threads FFmpeg may use inside the video decoder and inside each filter graph; 0 lets
     // it take one per core. New engines start with `defaultCodecThreads`.
     static int defaultCodecThreads;
@@ -368,6 +373,7 @@ private:
     std::uint64_t pictureEpoch = 0;
     std::uint64_t runEpoch = 0;
     std::atomic<bool> runShowedPicture{false};  // this run has published its first picture
+    PlaybackClock playbackClock;                // the decoder thread's schedule of its pictures
     SDL_cond* pictureShown = nullptr;           // with `mutex`: a picture was published, or the
                                                 // decoder ended or stopped
     SDL_mutex* wakeMutex = nullptr;             // with `wakeCondition`: pause, resume and stop

@@ -12,7 +12,6 @@ extern "C" {
 }
 
 #include "player/ffmpeg_helper.h"
-#include "player/frame_pacing.h"
 
 namespace {
 
@@ -145,6 +144,7 @@ int FFmpegHelper::decoderLoop() {
     AVFrame* scratch = av_frame_alloc();  // the filtered form of `decoded`
     AVFrame* passed = av_frame_alloc();   // the last picture an exact seek passed over
     auto stopping = [this] { return decoderState == ThreadState::StopRequested; };
+    playbackClock.restart();  // a new run (an opening, a seek, a replay) starts on time
 
     // No wait for the reader's first packet: an empty queue's pop waits on the queue's
     // condition, which the reader's first push signals.
@@ -197,7 +197,6 @@ int FFmpegHelper::decoderLoop() {
 // damaged stretch of a file), and the end of the stream still ends playback.
 FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame* scratch, AVFrame* passed) {
     for (;;) {
-        const Uint32 start = SDL_GetTicks();
         const int result = avcodec_receive_frame(videoDecoder, decoded);
         if (result == AVERROR(EAGAIN)) return DecodeStep::NeedInput;
         if (result == AVERROR_EOF) return DecodeStep::Drained;
@@ -217,7 +216,10 @@ FFmpegHelper::DecodeStep FFmpegHelper::receivePictures(AVFrame* decoded, AVFrame
             AVRational rate = videoDecoder->framerate;
             if (rate.num == 0) rate = videoStream->avg_frame_rate;
             const float fps = rate.den != 0 ? static_cast<float>(rate.num) / static_cast<float>(rate.den) : 0.0f;
-            sleepUnlessStopped(pacingDelayMs(fps, SDL_GetTicks() - start));
+            const int wait = playbackClock.shown(fps, SDL_GetTicks());
+            latePictures = playbackClock.latePictures();
+            pacedPictures = playbackClock.shownPictures();
+            sleepUnlessStopped(wait);
         }
         if (decoderState == ThreadState::StopRequested) return DecodeStep::Stop;
         if (!waitWhilePaused()) return DecodeStep::Stop;
@@ -321,6 +323,13 @@ void FFmpegHelper::markEnded() {
     if (runEpoch == pictureEpoch) {
         ended = true;
         seekRequested = false;
+        // How well the preview kept the clip's rate, for whoever watches the console.
+        if (pacing && pacedPictures > 0) {
+            std::printf("Preview reached the end: %llu pictures shown, %llu of them late\n",
+                        static_cast<unsigned long long>(pacedPictures.load()),
+                        static_cast<unsigned long long>(latePictures.load()));
+            std::fflush(stdout);
+        }
     }
     SDL_CondBroadcast(pictureShown);
     SDL_UnlockMutex(mutex);
@@ -331,6 +340,8 @@ void FFmpegHelper::markEnded() {
 // a new file, a seek or a replay must appear.
 bool FFmpegHelper::waitWhilePaused() {
     auto stopping = [this] { return decoderState == ThreadState::StopRequested; };
+    // After a pause the pictures are due from the moment playback goes on.
+    if (runShowedPicture && paused) playbackClock.restart();
     while (runShowedPicture && paused && !stopping()) {
         waitForWake(pausePollMs, [&] { return stopping() || !paused; });
     }

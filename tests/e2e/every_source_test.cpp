@@ -63,7 +63,8 @@ TEST_F(EverySource, ShapesSignalsAndContainersComeOutAtTheirDisplayAspect) {
          "film scope.webm",
          {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "300k"},
          "478x200",
-         478.0 / 200.0},
+         478.0 / 200.0,
+         {}},
         {"phone video, recorded sideways and flagged upright",
          "手机 视频.mp4",
          {"-c:v", "libx264", "-preset", "ultrafast", "-f", "mp4"},
@@ -75,14 +76,16 @@ TEST_F(EverySource, ShapesSignalsAndContainersComeOutAtTheirDisplayAspect) {
          "dvd.vob",
          {"-vf", "setsar=16/15", "-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", "1", "-b:v", "2M", "-f", "vob"},
          "720x576",
-         4.0 / 3.0},
+         4.0 / 3.0,
+         {}},
         {"HDR10 HEVC 10-bit",
          "hdr10.mkv",
          {"-vf", "zscale=min=709:pin=709:tin=709:rin=tv:t=smpte2084:p=2020:m=2020_ncl:r=tv:npl=100,format=yuv420p10le",
           "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-color_trc", "smpte2084",
           "-color_primaries", "bt2020", "-colorspace", "bt2020nc"},
          "320x180",
-         16.0 / 9.0},
+         16.0 / 9.0,
+         {}},
     };
     ASSERT_TRUE(startApp());
     std::size_t job = 0;

@@ -11,7 +11,7 @@ extern "C" {
 
 #include "media/frame_timing.h"
 #include "media/stream_rotation.h"
-#include "player/frame_pacing.h"
+#include "player/playback_clock.h"
 #include "player/media_info.h"
 #include "player/video_layout.h"
 
@@ -98,13 +98,64 @@ TEST(VideoRect, FitsCentresAndTurnsThePictureAsItIsSeen) {
     }
 }
 
-TEST(Pacing, SleepsTheRestOfTheFramePeriod) {
-    EXPECT_EQ(pacingDelayMs(25.0f, 10), 29);
-    EXPECT_EQ(pacingDelayMs(25.0f, 0), 39);
-    EXPECT_EQ(pacingDelayMs(25.0f, 39), 0);
-    EXPECT_EQ(pacingDelayMs(25.0f, 500), 0);
-    EXPECT_EQ(pacingDelayMs(30000.0f / 1001.0f, 0), 32);
-    EXPECT_EQ(pacingDelayMs(0.0f, 0), 0);  // unknown rate: no pacing
+// Plays `pictures` pictures that each take `workMs` before they are shown (decoding, the
+// look, the 3D view), starting at `startMs`, sleeping what the clock asks; returns when the
+// last picture's wait ended.
+std::uint32_t playSteadily(PlaybackClock& clock, float fps, std::uint32_t startMs, int pictures, std::uint32_t workMs) {
+    std::uint32_t now = startMs;
+    for (int i = 0; i < pictures; ++i) {
+        now += workMs;
+        now += static_cast<std::uint32_t>(clock.shown(fps, now));
+    }
+    return now;
+}
+
+TEST(PlaybackClock, KeepsTheClipsRateWhateverEachPictureCosts) {
+    struct Case {
+        float fps;
+        std::uint32_t workMs;
+        std::uint32_t startMs;
+    } cases[] = {
+        {25.0f, 10, 1000},
+        {25.0f, 0, 1000},
+        {30000.0f / 1001.0f, 21, 5},  // fractional periods: the floors must not add up
+        {30.0f, 33, 0},               // nearly a whole period of work: still on time
+        {60.0f, 7, 0xFFFFFF00u},      // the millisecond counter wraps during playback
+    };
+    for (const Case& c : cases) {
+        PlaybackClock clock;
+        const int pictures = 600;
+        const std::uint32_t end = playSteadily(clock, c.fps, c.startMs, pictures, c.workMs);
+        // The first picture is shown after its work; the last wait ends when picture 601 is due.
+        const double expected = c.workMs + pictures * 1000.0 / c.fps;
+        const double took = static_cast<std::uint32_t>(end - c.startMs);
+        EXPECT_NEAR(took, expected, 1.0) << c.fps << " fps, " << c.workMs << " ms a picture";
+        EXPECT_EQ(clock.latePictures(), 0u) << c.fps << " fps, " << c.workMs << " ms a picture";
+        EXPECT_EQ(clock.shownPictures(), static_cast<std::uint64_t>(pictures));
+    }
+}
+
+TEST(PlaybackClock, ASlowPictureIsLateOnceAndWhatFollowsIsNotRushed) {
+    PlaybackClock clock;
+    std::uint32_t now = playSteadily(clock, 25.0f, 0, 10, 10);
+    now += 100;                              // one picture took two and a half periods
+    EXPECT_EQ(clock.shown(25.0f, now), 40);  // the schedule starts again from it
+    EXPECT_EQ(clock.latePictures(), 1u);
+    now += 40;
+    now += 10;
+    EXPECT_EQ(clock.shown(25.0f, now), 30);
+    // A picture less than a period behind its time is not late: the wait after it is shorter.
+    now += 30 + 35;
+    EXPECT_EQ(clock.shown(25.0f, now), 5);
+    EXPECT_EQ(clock.latePictures(), 1u);
+
+    // After a pause (or a seek) the schedule starts from the next picture shown.
+    clock.restart();
+    now += 5000;
+    EXPECT_EQ(clock.shown(25.0f, now), 40);
+    EXPECT_EQ(clock.latePictures(), 1u);
+
+    EXPECT_EQ(clock.shown(0.0f, now), 0);  // unknown rate: no pacing
 }
 
 TEST(Rotation, TagTextAndDisplayMatrix) {

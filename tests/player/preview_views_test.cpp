@@ -280,7 +280,9 @@ TEST(ViewChoice, ButtonAndKeyVCycleTheViewsAndTheProfileKeepsThem) {
 }
 
 // The converter, run as the application would with the same choices and a lossless
-// encoder, gives the picture the preview shows in that view for the first frame.
+// encoder, gives the picture the preview shows in that view for the first frame: at the
+// source's size when the window shows it whole, and seen at the window's size when the
+// preview makes its views smaller to draw them in a smaller window.
 TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
     struct Case {
         PreviewView view;
@@ -289,11 +291,14 @@ TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
         int level;
         int look;
         const char* outputmode;  // what the converter is asked for
+        bool wholeSource;        // the window shows the 640x360 source at its size
     };
     const Case cases[] = {
-        {PreviewView::SideBySide, "sbs_full", 1, 1, 1, "sbs_full"}, {PreviewView::SideBySide, "tb", 2, 0, 0, "tb"},
-        {PreviewView::SideBySide, "vr180", 0, 0, 3, "sbs"},  // not two views: side by side
-        {PreviewView::Anaglyph, "crosseye", 0, 1, 2, "anaglyph"},   {PreviewView::DepthMap, "sbs", 2, 1, 0, "depth"},
+        {PreviewView::SideBySide, "sbs_full", 1, 1, 1, "sbs_full", false},
+        {PreviewView::SideBySide, "tb", 2, 0, 0, "tb", true},
+        {PreviewView::SideBySide, "vr180", 0, 0, 3, "sbs", false},  // not two views: side by side
+        {PreviewView::Anaglyph, "crosseye", 0, 1, 2, "anaglyph", true},
+        {PreviewView::DepthMap, "sbs", 2, 1, 0, "depth", false},
     };
     kalo::test::ScratchFolder scratch;
     // Large enough that a strength one step apart moves the views by whole pixels.
@@ -305,20 +310,22 @@ TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
         const PreviewDepthChoices choices = depthChoicesOf(c.mode, c.level, layoutIndexOf(c.layout));
         engine.setDepthChoices(choices);
         engine.setView(c.view);
-        openPausedAt(source);
+        openPausedAt(source);  // in a 320x240 area: the views are made at 320x180
+        if (c.wholeSource) engine.layoutVideo(1280, 720);
         if (c.look > 0) {
-            // Chosen, then the first picture again: its view is made from the picture with
-            // the look by an estimator that saw nothing before, as the converter's first.
             engine.setFilter(static_cast<std::uint8_t>(c.look));
             engine.waitForFilterBuilds();
-            engine.seek(0.0f);
         }
+        // The first picture again, with the look and at the size now laid out, its view made
+        // by an estimator that saw nothing before, as the converter's first.
+        if (c.look > 0 || c.wholeSource) engine.seek(0.0f);
         ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested && engine.pictureReady; }));
         engine.waitForViewJobs();
         render();
         engine.waitForViewJobs();
         const Picture preview = viewOf(engine);
         ASSERT_FALSE(preview.empty());
+        EXPECT_EQ(preview.height, c.wholeSource ? 360 : 180);
 
         const std::string filters = converterFilters(c.mode, c.level, layoutIndexOf(c.layout), c.look, c.outputmode);
         ASSERT_NE(filters.find("depth="), std::string::npos) << filters;
@@ -332,8 +339,11 @@ TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
                                     "-vf", filters, "-c:v", "libx264", "-qp", "0", "-y", out.string()},
                                    scratch.path());
         ASSERT_TRUE(converted.succeeded()) << converted.describe() << "\n" << converted.err;
+        // Seen at the size the preview made it.
+        const std::string seen =
+            "scale=" + std::to_string(preview.width) + ":" + std::to_string(preview.height) + ":flags=bilinear";
         ASSERT_TRUE(kalo::test::runFfmpeg(
-            {"-i", out.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.string()},
+            {"-i", out.string(), "-frames:v", "1", "-vf", seen, "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.string()},
             scratch.path()));
         const Picture written = rawPicture(raw, preview.width, preview.height);
         ASSERT_FALSE(written.empty()) << "the converter's picture is not " << preview.width << "x" << preview.height;
