@@ -8,6 +8,8 @@
 namespace kalo::bench {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++
+
 Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -58,7 +60,7 @@ Vec3 textureColour(const Material& m, double u, double v) {
         return parity ? m.colour : m.second;
     }
     case Texture::FineStripes:
-        return std::sin(2 * M_PI * u / s) > 0 ? m.colour : m.second;
+        return std::sin(2 * kPi * u / s) > 0 ? m.colour : m.second;
     case Texture::Noise: {
         double n = 0;
         double weight = 0.5;
