@@ -112,7 +112,7 @@ void hitPlane(const Plane& p, Vec3 origin, Vec3 direction, Hit& hit) {
 }
 
 // Eyes, brows and a mouth, by the direction of the surface normal from the centre.
-Vec3 faceColour(const Ellipsoid& e, Vec3 normal, Vec3 skin) {
+Vec3 faceColour(Vec3 normal, Vec3 skin) {
     const Vec3 dark{0.08, 0.06, 0.05};
     for (double side : {-1.0, 1.0}) {
         const Vec3 eye = normalised({side * 0.38, 0.22, -0.9});
@@ -121,7 +121,6 @@ Vec3 faceColour(const Ellipsoid& e, Vec3 normal, Vec3 skin) {
         if (dot(normal, brow) > 0.99 && std::abs(normal.y - brow.y) < 0.03) return {0.2, 0.14, 0.1};
     }
     if (normal.z < -0.8 && normal.y < -0.25 && normal.y > -0.36 && std::abs(normal.x) < 0.25) return {0.45, 0.12, 0.12};
-    (void)e;
     return skin;
 }
 
@@ -145,7 +144,7 @@ void hitEllipsoid(const Ellipsoid& e, Vec3 origin, Vec3 direction, Hit& hit) {
     const double around = std::atan2(unit.x, -unit.z) * e.radii.x;
     const double up = unit.y * e.radii.y;
     const Vec3 base = textureColour(e.material, around, up);
-    hit.colour = e.face ? faceColour(e, normalised(unit), base) : base;
+    hit.colour = e.face ? faceColour(normalised(unit), base) : base;
 }
 
 }  // namespace
