@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/json_integer.h"
 #include "platform/text_encoding.h"
 #include "platform/embedded_document.h"
 
@@ -92,15 +93,15 @@ glm::ivec2 JSONBase::getPoint(std::string section, std::string key) {
     return guarded<glm::ivec2>(
         [&] {
             nlohmann::json& point = document[section][key];
-            const int x = point["x"].get<int>();
-            const int y = point["y"].get<int>();
+            const int x = jsonToInt(point["x"]);
+            const int y = jsonToInt(point["y"]);
             return glm::ivec2(x, y);
         },
         glm::ivec2(0, 0));
 }
 
 int JSONBase::getInt(std::string section, std::string key) {
-    return guarded<int>([&] { return document[section][key].get<int>(); }, 0);
+    return guarded<int>([&] { return jsonToInt(document[section][key]); }, 0);
 }
 
 nlohmann::json JSONBase::getArray(std::string section, std::string key) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/json_base.h"
+#include "config/json_integer.h"
 #include "platform/text_encoding.h"
 
 std::vector<std::wstring> readStringList(const std::string& key) {
@@ -36,8 +37,8 @@ std::vector<OutputChoice> readOutputList() {
         OutputChoice choice;
         choice.name = kalo::utf8ToWide(element.at("name").get<std::string>());
         const auto& key = element.at("key");
-        choice.resolutionIndex = key.at("v1").get<int>();
-        choice.bitrateIndex = key.at("v2").get<int>();
+        choice.resolutionIndex = jsonToInt(key.at("v1"));
+        choice.bitrateIndex = jsonToInt(key.at("v2"));
         list.push_back(choice);
     }
     return list;

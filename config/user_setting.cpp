@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "config/json_integer.h"
 #include "platform/text_encoding.h"
 #include "platform/local_data_folder.h"
 
@@ -52,7 +53,7 @@ UserSetting::~UserSetting() { save(); }
 
 int UserSetting::getOption(const std::string& section, int kind) {
     try {
-        return document[section][optionKey(kind)].get<int>();
+        return jsonToInt(document[section][optionKey(kind)]);
     } catch (const std::exception& error) {
         std::cout << error.what() << std::endl;
     }

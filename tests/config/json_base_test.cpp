@@ -95,6 +95,31 @@ TEST(Getters, MissingKeysAndWrongKindsGiveEmptyValuesAndOneLine) {
     EXPECT_TRUE(base.getArray("S", "absent").is_null());
 }
 
+TEST(Getters, NumbersBeyondAnIntAreRefusedNotWrapped) {
+    // A hand-edited document can hold any number; int's edges read exactly, and anything
+    // past them is an error line and the empty value, never a wrapped or undefined cast.
+    JSONBase base = documentOf(R"({"S": {
+        "highest": 2147483647, "lowest": -2147483648, "justBelowNext": 2147483647.9,
+        "nextUp": 2147483648, "nextDown": -2147483649, "huge": 7777777777777777777777712,
+        "hugeNegative": -1e30, "unsignedHuge": 18446744073709551615,
+        "farPoint": {"x": 1e300, "y": 4}}})");
+    CaptureStdout();
+    EXPECT_EQ(base.getInt("S", "highest"), 2147483647);
+    EXPECT_EQ(base.getInt("S", "lowest"), -2147483647 - 1);
+    EXPECT_EQ(base.getInt("S", "justBelowNext"), 2147483647);
+    EXPECT_EQ(GetCapturedStdout(), "");
+
+    for (const char* key : {"nextUp", "nextDown", "huge", "hugeNegative", "unsignedHuge"}) {
+        CaptureStdout();
+        EXPECT_EQ(base.getInt("S", key), 0) << key;
+        const std::string out = GetCapturedStdout();
+        EXPECT_NE(out.find("number out of the range of int"), std::string::npos) << key << ": " << out;
+    }
+    CaptureStdout();
+    EXPECT_EQ(base.getPoint("S", "farPoint"), glm::ivec2(0, 0));
+    EXPECT_NE(GetCapturedStdout().find("number out of the range of int"), std::string::npos);
+}
+
 TEST(Getters, DocumentThatIsNotAnObjectNeverThrows) {
     JSONBase base = documentOf("[1, 2]");
     CaptureStdout();

@@ -110,6 +110,18 @@ TEST_F(Profile, MissingKeyReadsZeroWithATypeErrorAndIsWrittenAsNull) {
     EXPECT_EQ(readFile(), R"({"PARAM_USER_SETTING":{"Filter_option":10,"Output_option":null}})");
 }
 
+TEST_F(Profile, ADamagedNumberReadsZeroWithALine) {
+    writeFile(R"({"PARAM_USER_SETTING":{"Filter_option":1e40,"Output_option":-4294967296,"Setting_option":2}})");
+    CaptureStdout();
+    UserSetting profile(folder);
+    EXPECT_EQ(option(profile, 0), 0);
+    EXPECT_EQ(option(profile, 2), 0);
+    EXPECT_EQ(option(profile, 1), 2);
+    const std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("number out of the range of int: 1e+40"), std::string::npos) << out;
+    EXPECT_NE(out.find("number out of the range of int: -4294967296"), std::string::npos) << out;
+}
+
 TEST_F(Profile, SectionOfTheWrongKindIsReportedNotThrown) {
     writeFile(R"({"PARAM_USER_SETTING": 5})");
     CaptureStdout();
