@@ -311,7 +311,10 @@ TEST_F(ConversionJob, AnEndedProcessIsNeverSignalledAndInheritsNoDescriptor) {
 TEST_F(ConversionJob, TheRealConverterConvertsAShortClip) {
     const fs::path clip = folder / "clip.mp4";
     const fs::path output = folder / "clip_SBS.mp4";
-    ASSERT_TRUE(kalo::test::makeClip(clip, "320x240", 2, folder, /*tone=*/false));
+    // Long enough that the converter's status row (rewritten every 0.4 s) shows a count
+    // before the end even on a fast machine: at 2 s the whole job could take less than one
+    // status period, and the only rows were "frame=0" and the last one, printed as it exits.
+    ASSERT_TRUE(kalo::test::makeClip(clip, "320x240", 12, folder, /*tone=*/false));
 
     JobLaunch job;
     job.snapshot.input = wide(clip);
@@ -335,7 +338,7 @@ TEST_F(ConversionJob, TheRealConverterConvertsAShortClip) {
 
     // A side-by-side picture at the chosen size, every frame of the source.
     EXPECT_EQ(kalo::test::probeDecodedVideo(output, folder),
-              (std::vector<std::string>{"width=1920", "height=1080", "nb_read_frames=50"}));
+              (std::vector<std::string>{"width=1920", "height=1080", "nb_read_frames=300"}));
 }
 #endif
 
