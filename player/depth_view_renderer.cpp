@@ -84,7 +84,10 @@ bool turnPicture(const AVFrame* from, int degrees, AVFrame* to) {
 
 DepthViewRenderer::DepthViewRenderer() : converted_(kalo::makeFrame()) {}
 
-DepthViewRenderer::~DepthViewRenderer() { sws_freeContext(scaler_); }
+DepthViewRenderer::~DepthViewRenderer() {
+    sws_freeContext(scaler_);
+    sws_freeContext(wholeScaler_);
+}
 
 void DepthViewRenderer::restart() { fresh_ = true; }
 
@@ -98,8 +101,38 @@ void DepthViewRenderer::fitWithin(int width, int height) {
     fitHeight_ = std::max(0, height);
 }
 
-// The picture the depth work sees: planar YUV 4:2:0 (a source shown as decoded, without a
-// conditioning graph, may be in another format) and no larger than the fit.
+// `picture` as planar YUV 4:2:0 of width x height: the picture itself when it is that
+// already, else converted into `into` with `scaler`.
+const AVFrame* DepthViewRenderer::yuv420Of(const AVFrame* picture, int width, int height, kalo::FramePtr& into,
+                                           SwsContext*& scaler, std::string& error) {
+    if (isPlanarYuv420(picture->format) && width == picture->width && height == picture->height) return picture;
+    if (!into) into = kalo::makeFrame();
+    if (!into) {
+        error = "out of memory for the depth view";
+        return nullptr;
+    }
+    if (into->width != width || into->height != height || !into->data[0]) {
+        av_frame_unref(into.get());
+        into->format = AV_PIX_FMT_YUV420P;
+        into->width = width;
+        into->height = height;
+        if (av_frame_get_buffer(into.get(), 0) < 0) {
+            error = "out of memory for the depth view";
+            return nullptr;
+        }
+    }
+    scaler = sws_getCachedContext(scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
+                                  width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) {
+        error = "cannot convert the picture for the depth view";
+        return nullptr;
+    }
+    sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, into->data, into->linesize);
+    av_frame_copy_props(into.get(), picture);
+    return into.get();
+}
+
+// The picture the views are made of: no larger than the fit.
 const AVFrame* DepthViewRenderer::workingPicture(const AVFrame* picture, std::string& error) {
     int width = picture->width;
     int height = picture->height;
@@ -114,31 +147,7 @@ const AVFrame* DepthViewRenderer::workingPicture(const AVFrame* picture, std::st
             height = std::max(2, 2 * static_cast<int>(std::lround(picture->height * scale / 2.0)));
         }
     }
-    if (isPlanarYuv420(picture->format) && width == picture->width && height == picture->height) return picture;
-    if (!converted_) {
-        error = "out of memory for the depth view";
-        return nullptr;
-    }
-    if (converted_->width != width || converted_->height != height || !converted_->data[0]) {
-        av_frame_unref(converted_.get());
-        converted_->format = AV_PIX_FMT_YUV420P;
-        converted_->width = width;
-        converted_->height = height;
-        if (av_frame_get_buffer(converted_.get(), 0) < 0) {
-            error = "out of memory for the depth view";
-            return nullptr;
-        }
-    }
-    scaler_ =
-        sws_getCachedContext(scaler_, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-                             width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_) {
-        error = "cannot convert the picture for the depth view";
-        return nullptr;
-    }
-    sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, converted_->data, converted_->linesize);
-    av_frame_copy_props(converted_.get(), picture);
-    return converted_.get();
+    return yuv420Of(picture, width, height, converted_, scaler_, error);
 }
 
 bool DepthViewRenderer::render(const AVFrame* picture, const std::string& options, AVFrame* out, std::string& error) {
@@ -149,17 +158,34 @@ bool DepthViewRenderer::render(const AVFrame* picture, const std::string& option
     }
     const AVFrame* source = workingPicture(picture, error);
     if (!source) return false;
+    // The depth is estimated on the whole picture, as the conversion estimates it: what the
+    // estimator finds depends on the detail it sees, and the preview is to show the depth
+    // the conversion will give. Only the views are made at the window's size.
+    const bool fitted = source->width != picture->width || source->height != picture->height;
+    const AVFrame* whole =
+        fitted ? yuv420Of(picture, picture->width, picture->height, convertedWhole_, wholeScaler_, error) : source;
+    if (!whole) return false;
     if (rotation_ == 0) {
         if (!parseOptions(options, error)) return false;
-        return makeView(source, out, error);
+        return makeView(source, whole, out, error);
     }
     if (!upright_) upright_ = kalo::makeFrame();
+    if (!uprightWhole_) uprightWhole_ = kalo::makeFrame();
     if (!uprightView_) uprightView_ = kalo::makeFrame();
-    if (!upright_ || !uprightView_ || !turnPicture(source, rotation_, upright_.get())) {
+    if (!upright_ || !uprightWhole_ || !uprightView_ || !turnPicture(source, rotation_, upright_.get())) {
         error = "out of memory for the depth view";
         return false;
     }
-    if (!parseOptions(options, error) || !makeView(upright_.get(), uprightView_.get(), error)) return false;
+    const AVFrame* uprightWhole = upright_.get();
+    if (whole != source) {
+        if (!turnPicture(whole, rotation_, uprightWhole_.get())) {
+            error = "out of memory for the depth view";
+            return false;
+        }
+        uprightWhole = uprightWhole_.get();
+    }
+    if (!parseOptions(options, error) || !makeView(upright_.get(), uprightWhole, uprightView_.get(), error))
+        return false;
     if (!turnPicture(uprightView_.get(), 360 - rotation_, out)) {
         av_frame_unref(out);
         error = "out of memory for the depth view";
@@ -181,15 +207,19 @@ bool DepthViewRenderer::parseOptions(const std::string& options, std::string& er
     return true;
 }
 
-bool DepthViewRenderer::makeView(const AVFrame* source, AVFrame* out, std::string& error) {
+bool DepthViewRenderer::makeView(const AVFrame* source, const AVFrame* whole, AVFrame* out, std::string& error) {
     if (source->width != width_ || source->height != height_) {
         width_ = source->width;
         height_ = source->height;
-        fresh_ = true;
         synthesizer_.reset();
     }
+    if (whole->width != wholeWidth_ || whole->height != wholeHeight_) {
+        wholeWidth_ = whole->width;
+        wholeHeight_ = whole->height;
+        fresh_ = true;
+    }
     if (fresh_ || !estimator_) {
-        estimator_ = kalo::depth::createClassicalEstimator(options_, width_, height_);
+        estimator_ = kalo::depth::createClassicalEstimator(options_, wholeWidth_, wholeHeight_);
         fresh_ = false;
     }
     const bool views = options_.outputMode != OutputMode::DepthMap;
@@ -214,7 +244,7 @@ bool DepthViewRenderer::makeView(const AVFrame* source, AVFrame* out, std::strin
         error = "out of memory for the depth view";
         return false;
     }
-    estimator_->estimate(viewOf(source), map_);
+    estimator_->estimate(viewOf(whole), map_);
     kalo::depth::Yuv420Target target = targetOf(out);
     if (views)
         synthesizer_->synthesize(viewOf(source), map_, target);

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "converter/depth/block_statistics.h"
 #include "converter/depth/depth_stage.h"
 #include "converter/depth/frame_bars.h"
 #include "converter/depth/guided_filter.h"
 #include "converter/depth/local_cues.h"
+#include "converter/depth/region_depth.h"
+#include "converter/depth/region_map.h"
 #include "converter/depth/resample.h"
 #include "converter/depth/scene_cut.h"
 #include "converter/depth/scene_prior.h"
@@ -24,23 +27,25 @@ constexpr int kWorkRows = 120;
 constexpr int kGuideRadius = 3;      // in working samples: a 7 x 7 window, about 60 pixels at 1080p
 constexpr float kGuideEps = 0.005f;  // squared 0..1 guide units: edges of ~0.07 and more count
 constexpr float kScreenLevel = kScreenPlaneDepth / 255.0f;
-constexpr int kSideBand = 40;  // thousandths of the width where the sides are held back
+constexpr int kSideBand = 40;
+constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};  // how alike neighbours must be to be one surface  //
+                                                            // thousandths of the width where the sides are held back
 
 struct CueWeights {
-    float prior, focus, motion, farness;
+    float prior, layout, focus, motion, farness;
 };
 
 CueWeights weightsFor(ScenePrior kind) {
     switch (kind) {
     case ScenePrior::Portrait:
-        return {0.55f, 0.30f, 0.20f, 0.15f};
+        return {0.35f, 0.50f, 0.10f, 0.20f, 0.10f};
     case ScenePrior::Landscape:
         // Distant scenes are sharp all over; haze and sky carry more of the depth.
-        return {0.60f, 0.10f, 0.20f, 0.35f};
+        return {0.30f, 0.60f, 0.0f, 0.20f, 0.20f};
     case ScenePrior::Mixed:
         break;
     }
-    return {0.50f, 0.25f, 0.25f, 0.25f};
+    return {0.15f, 0.75f, 0.0f, 0.25f, 0.05f};
 }
 
 // Each depth sample becomes the nearest of itself and its left and right neighbours. The
@@ -113,6 +118,20 @@ public:
             buildScenePrior(kind_, rect.left, rect.top, rect.right, rect.bottom, prior_);
             priorContent_ = content;
         }
+        regions_.segment(
+            RegionPicture{&workY_, &workU_, &workV_, &lumaBlocks_.range, &lumaBlocks_.across, &lumaBlocks_.down},
+            rect.left, rect.top, rect.right, rect.bottom);
+        // Three readings of the regions, finer to coarser, averaged: where one merge
+        // decision could go either way the depth changes by a third, not all at once.
+        std::fill(layout_.values.begin(), layout_.values.end(), 0.0f);
+        for (const float sameSurface : kSurfaceReadings) {
+            regions_.merge(sameSurface);
+            regionDepth_.estimate(regions_, rect.left, rect.top, rect.right, rect.bottom, layoutPart_);
+            if (layout_.width != layoutPart_.width || layout_.height != layoutPart_.height)
+                layout_.resize(layoutPart_.width, layoutPart_.height);
+            for (std::size_t i = 0; i < layout_.values.size(); ++i)
+                layout_.values[i] += layoutPart_.values[i] * (1.0f / std::size(kSurfaceReadings));
+        }
         combineCues(rect);
         measureChange(havePrevious);
         smoother_.smooth(raw_, change_, !havePrevious);
@@ -134,6 +153,7 @@ private:
         if (raw_.width != w || raw_.height != h) raw_.resize(w, h);
         const std::size_t n = raw_.values.size();
         const float* p = prior_.values.data();
+        const float* l = layout_.values.data();
         const float* f = cues_.focus().values.data();
         const float* m = cues_.motion().values.data();
         const float* z = cues_.farness().values.data();
@@ -141,7 +161,7 @@ private:
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
         for (std::size_t i = 0; i < n; ++i)
-            d[i] = 1.0f + k.prior * p[i] + k.focus * f[i] + k.motion * m[i] - k.farness * z[i];
+            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.focus * f[i] + k.motion * m[i] - k.farness * z[i];
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);
@@ -218,6 +238,9 @@ private:
     ContentRect priorContent_;
     SceneCutDetector cutDetector_;
     LocalCues cues_;
+    RegionMap regions_;
+    RegionDepth regionDepth_;
+    FloatPlane layout_, layoutPart_;
     TemporalSmoother smoother_;
     GuidedFilter guided_;
 };

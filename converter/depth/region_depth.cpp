@@ -12,10 +12,10 @@ constexpr double kEvenSpread = 1.7320508;
 // Every rule is a ramp, not a threshold: a region a sample wider or a row lower than
 // another must get nearly the same depth, or the slightest change of the picture (grain,
 // compression, a rescale) would throw whole regions between near and far.
-constexpr float kWideFrom = 0.35f, kWideTo = 0.65f;  // of the width: ground and backdrops are wide
-constexpr float kEdgeReach = 0.06f;                  // of the height: how near an edge counts as on it
-constexpr float kTopFrom = 0.1f, kTopTo = 0.3f;      // a ground's top lies below this much of the height
-constexpr float kFigureStep = 0.08f;                 // how far a surrounded region stands in front
+constexpr float kWideFrom = 0.35f, kWideTo = 0.65f;             // of the width: ground and backdrops are wide
+constexpr float kEdgeReach = 0.06f;                             // of the height: how near an edge counts as on it
+constexpr float kTopFrom = 0.1f, kTopTo = 0.3f;                 // a ground's top lies below this much of the height
+constexpr float kFigureStep = 0.08f;                            // how far a surrounded region stands in front
 constexpr float kSurroundedFrom = 0.45f, kSurroundedTo = 0.7f;  // share of its border one neighbour holds
 constexpr float kLargerFrom = 1.5f, kLargerTo = 3.0f;           // how much larger that neighbour is
 constexpr float kSupportFrom = 0.25f, kSupportTo = 0.75f;       // a support's area against its load
@@ -122,42 +122,56 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
         if (n.label < 0) continue;
         const Region& around = regions_[static_cast<std::size_t>(n.label)];
         const int total = borderTotal[static_cast<std::size_t>(label)];
-        const float figure =
-            (1.0f - r.ground) * (1.0f - around.ground) *
-            ramp(static_cast<float>(n.shared) / static_cast<float>(std::max(total, 1)), kSurroundedFrom,
-                 kSurroundedTo) *
-            ramp(static_cast<float>(around.area) / static_cast<float>(r.area), kLargerFrom, kLargerTo);
+        const float figure = (1.0f - r.ground) * (1.0f - around.ground) *
+                             ramp(static_cast<float>(n.shared) / static_cast<float>(std::max(total, 1)),
+                                  kSurroundedFrom, kSurroundedTo) *
+                             ramp(static_cast<float>(around.area) / static_cast<float>(r.area), kLargerFrom, kLargerTo);
         const float inFront = std::min(1.0f, around.level + kFigureStep);
         if (inFront > r.level) r.level += figure * (inFront - r.level);
     }
 
     // What rests on something stands where it does: a head on its body, the upper half of
-    // a ball on its shaded lower half, a poster on its wall. The support is the region the
-    // most of a region's lower outline sits on; one smaller than half its load is not one (a
-    // wall does not rest on the ball before it). Regions lower down are settled first.
+    // a ball on its shaded lower half, a poster on its wall. The supports are the regions a
+    // region's lower outline sits on; one much smaller than its load is not one (a wall does
+    // not rest on the ball before it). Regions lower down are settled first.
+    // Each region's supports, as runs of (upper, lower) keys: sorted, a region's lower
+    // neighbours lie together, each with the length of their contact.
     std::sort(resting_.begin(), resting_.end());
-    std::vector<Neighbour> support(static_cast<std::size_t>(count));
+    supports_.clear();
+    firstSupport_.assign(static_cast<std::size_t>(count) + 1, 0);
     for (std::size_t i = 0; i < resting_.size();) {
         std::size_t j = i;
         while (j < resting_.size() && resting_[j] == resting_[i]) ++j;
         const int upper = static_cast<int>(resting_[i] >> 32);
-        const int lower = static_cast<int>(resting_[i] & 0xFFFFFFFFu);
-        Neighbour& n = support[static_cast<std::size_t>(upper)];
-        if (static_cast<int>(j - i) > n.shared) n = Neighbour{lower, static_cast<int>(j - i)};
+        supports_.push_back(Contact{static_cast<int>(resting_[i] & 0xFFFFFFFFu), static_cast<int>(j - i)});
+        ++firstSupport_[static_cast<std::size_t>(upper) + 1];
         i = j;
     }
+    for (int i = 0; i < count; ++i)
+        firstSupport_[static_cast<std::size_t>(i) + 1] += firstSupport_[static_cast<std::size_t>(i)];
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
         return regions_[static_cast<std::size_t>(a)].maxY > regions_[static_cast<std::size_t>(b)].maxY;
     });
     for (const int label : order_) {
         Region& r = regions_[static_cast<std::size_t>(label)];
-        const Neighbour& n = support[static_cast<std::size_t>(label)];
-        if (n.label < 0) continue;
-        const Region& under = regions_[static_cast<std::size_t>(n.label)];
-        const float resting = (1.0f - r.ground) * (1.0f - under.ground) *
-                              ramp(static_cast<float>(under.area) / static_cast<float>(r.area), kSupportFrom,
-                                   kSupportTo);
-        if (under.level > r.level) r.level += resting * (under.level - r.level);
+        const int begin = firstSupport_[static_cast<std::size_t>(label)];
+        const int end = firstSupport_[static_cast<std::size_t>(label) + 1];
+        int contact = 0;
+        for (int i = begin; i < end; ++i) contact += supports_[static_cast<std::size_t>(i)].length;
+        // Each support lifts by its share of the contact: no one of them is picked, so a few
+        // samples more or less along an outline move the depth by as little.
+        float lift = 0.0f;
+        for (int i = begin; i < end; ++i) {
+            const Contact& c = supports_[static_cast<std::size_t>(i)];
+            const Region& under = regions_[static_cast<std::size_t>(c.label)];
+            if (under.level <= r.level) continue;
+            const float share = static_cast<float>(c.length) / static_cast<float>(contact);
+            const float resting =
+                share * (1.0f - under.ground) *
+                ramp(static_cast<float>(under.area) / static_cast<float>(r.area), kSupportFrom, kSupportTo);
+            lift += resting * (under.level - r.level);
+        }
+        r.level += (1.0f - r.ground) * lift;
     }
 
     for (int y = top; y < bottom; ++y) {

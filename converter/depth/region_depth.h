@@ -30,6 +30,12 @@ private:
     std::vector<Region> regions_;
     std::vector<std::uint64_t> borders_;  // (smaller label << 32 | larger label), one per touching pair of samples
     std::vector<std::uint64_t> resting_;  // (upper label << 32 | lower label), one per sample pair
+    struct Contact {
+        int label = 0;
+        int length = 0;
+    };
+    std::vector<Contact> supports_;  // per region, from firstSupport_[label]
+    std::vector<int> firstSupport_;
     std::vector<int> order_;
 };
 

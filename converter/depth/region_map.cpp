@@ -79,26 +79,15 @@ void RegionMap::segment(const RegionPicture& picture, int left, int top, int rig
     bottom = std::clamp(bottom, top, h);
 
     // Describe each sample by its neighbourhood: local means, and how much the luma changes
-    // across and down (stripes and a checkerboard differ in that, not in their mean).
-    if (across_.width != w || across_.height != h) {
-        across_.resize(w, h);
-        down_.resize(w, h);
-    }
-    for (int y = 0; y < h; ++y) {
-        const float* r = picture.y->row(y);
-        const float* next = picture.y->row(std::min(y + 1, h - 1));
-        float* a = across_.row(y);
-        float* d = down_.row(y);
-        for (int x = 0; x < w; ++x) {
-            a[x] = kDetailWeight * std::fabs(r[std::min(x + 1, w - 1)] - r[x]);
-            d[x] = kDetailWeight * std::fabs(next[x] - r[x]);
-        }
-    }
+    // across and down (stripes and a checkerboard differ in that, not in their mean). The
+    // steps are measured at the finer size: fine stripes would alias at this one.
     box_.mean(*picture.y, kStatisticsRadius, features_[0]);
     box_.mean(*picture.u, kStatisticsRadius, features_[1]);
     box_.mean(*picture.v, kStatisticsRadius, features_[2]);
-    box_.mean(across_, kStatisticsRadius, features_[3]);
-    box_.mean(down_, kStatisticsRadius, features_[4]);
+    box_.mean(*picture.fineAcross, kStatisticsRadius, features_[3]);
+    box_.mean(*picture.fineDown, kStatisticsRadius, features_[4]);
+    for (int f = 3; f < 5; ++f)
+        for (float& value : features_[f].values) value *= kDetailWeight;
     box_.mean(*picture.fineRange, kStatisticsRadius, features_[5]);
     for (float& value : features_[5].values) value *= kFineWeight;
     for (int f = 0; f < 3; ++f) {

@@ -25,6 +25,9 @@ struct RegionPicture {
     // The range of luma values under each sample at the finer resolution: texture too fine
     // to survive the reduction to this size (stripes, foliage) still shows in it.
     const FloatPlane* fineRange = nullptr;
+    // The mean luma steps across and down under each sample at the finer resolution.
+    const FloatPlane* fineAcross = nullptr;
+    const FloatPlane* fineDown = nullptr;
 };
 
 class RegionMap {
@@ -48,8 +51,7 @@ private:
     void mergeSimilarRegions(int top, int bottom, int left, int right, int minimum, float sameSurface);
 
     BoxFilter box_;
-    FloatPlane across_, down_;  // luma steps to the right and downwards
-    FloatPlane features_[6];    // local means of y, u, v, both steps and the fine range
+    FloatPlane features_[6];  // local means of y, u, v, both steps and the fine range
     // Edge e joins sample e / 2 with its right (e even) or lower (e odd) neighbour.
     std::vector<std::uint16_t> edgeBucket_;  // the difference, quantised
     std::vector<int> bucketStart_;

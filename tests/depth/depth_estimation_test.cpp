@@ -68,6 +68,42 @@ TEST(DepthEstimation, NearObjectComesOutNearerThanTheBackgroundBesideIt) {
     }
 }
 
+// Depth follows surfaces, not texture: a smooth object before a busy, high-contrast
+// backdrop is still the nearer one, and the backdrop stays one flat surface.
+TEST(DepthEstimation, ASmoothObjectStandsBeforeABusyBackdropThatStaysOneSurface) {
+    for (const int w : {640, 1280}) {
+        const int h = w * 9 / 16;
+        Picture picture(w, h);
+        // Sharp, high-contrast stripes, a few pixels apart.
+        const int period = std::max(4, w / 120);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) picture.luma(x, y) = (x / (period / 2)) % 2 ? 210 : 40;
+        const test::Scene object{w / 8, h * 2 / 5, w / 8 + w / 4, h * 9 / 10};
+        test::paintTexture(picture, object.objectX0, object.objectY0, object.objectX1, object.objectY1, 140, 6, 40, 4);
+        test::paintColour(picture, object.objectX0, object.objectY0, object.objectX1, object.objectY1, 110, 150);
+
+        auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+        DepthMap depth;
+        for (int frame = 0; frame < 3; ++frame) estimator->estimate(picture.view(), depth);
+        const int inset = w / 40;
+        const double smooth = test::meanDepth(depth, w, h, object.objectX0 + inset, object.objectY0 + inset,
+                                              object.objectX1 - inset, object.objectY1 - inset);
+        const double busyBeside = test::meanDepth(depth, w, h, object.objectX1 + inset, object.objectY0 + inset,
+                                                  w * 3 / 5, object.objectY1 - inset);
+        EXPECT_GT(smooth - busyBeside, 40.0)
+            << w << "x" << h << ": smooth object " << smooth << ", busy backdrop beside it " << busyBeside;
+
+        // The backdrop above the object: one surface, spread over little of the range.
+        std::vector<int> backdrop;
+        for (int y = 0; y < object.objectY0 / 2 - inset; ++y)
+            for (int x = inset; x < depth.width * 3 / 5; ++x)
+                backdrop.push_back(depth.values[static_cast<std::size_t>(y) * depth.width + x]);
+        std::sort(backdrop.begin(), backdrop.end());
+        const int spread = backdrop[backdrop.size() * 95 / 100] - backdrop[backdrop.size() * 5 / 100];
+        EXPECT_LT(spread, 26) << w << "x" << h << ": a flat patterned backdrop is one depth, within 10 % of the range";
+    }
+}
+
 TEST(DepthEstimation, TiltedGroundPlaneGetsNearerTowardsTheBottom) {
     const int w = 640;
     const int h = 360;
