@@ -118,9 +118,8 @@ public:
             buildScenePrior(kind_, rect.left, rect.top, rect.right, rect.bottom, prior_);
             priorContent_ = content;
         }
-        regions_.segment(
-            RegionPicture{&workY_, &workU_, &workV_, &lumaBlocks_.range, &lumaBlocks_.across, &lumaBlocks_.down},
-            rect.left, rect.top, rect.right, rect.bottom);
+        regions_.segment(RegionPicture{&workY_, &workU_, &workV_, &lumaBlocks_.across, &lumaBlocks_.down}, rect.left,
+                         rect.top, rect.right, rect.bottom);
         // Three readings of the regions, finer to coarser, averaged: where one merge
         // decision could go either way the depth changes by a third, not all at once.
         std::fill(layout_.values.begin(), layout_.values.end(), 0.0f);

@@ -13,10 +13,9 @@ constexpr int kStatisticsRadius = 2;  // the neighbourhood that describes a samp
 // How much each statistic counts, in levels of difference: shading moves the mean luma
 // across one surface, so it counts least; the amount of detail across and down tells
 // materials apart best.
-constexpr float kLumaWeight = 0.5f;
+constexpr float kLumaWeight = 0.3f;
 constexpr float kChromaWeight = 1.5f;
 constexpr float kDetailWeight = 2.0f;
-constexpr float kFineWeight = 0.0f;  // a range is about twice a step
 constexpr int kBucketsPerLevel = 8;
 constexpr int kBuckets = 2048;  // differences up to 256 levels
 // Felzenszwalb's k, in levels times samples, kept small: the graph step only gathers
@@ -81,18 +80,20 @@ void RegionMap::segment(const RegionPicture& picture, int left, int top, int rig
     // Describe each sample by its neighbourhood: local means, and how much the luma changes
     // across and down (stripes and a checkerboard differ in that, not in their mean). The
     // steps are measured at the finer size: fine stripes would alias at this one.
-    box_.mean(*picture.y, kStatisticsRadius, features_[0]);
-    box_.mean(*picture.u, kStatisticsRadius, features_[1]);
-    box_.mean(*picture.v, kStatisticsRadius, features_[2]);
-    box_.mean(*picture.fineAcross, kStatisticsRadius, features_[3]);
-    box_.mean(*picture.fineDown, kStatisticsRadius, features_[4]);
-    for (int f = 3; f < 5; ++f)
-        for (float& value : features_[f].values) value *= kDetailWeight;
-    box_.mean(*picture.fineRange, kStatisticsRadius, features_[5]);
-    for (float& value : features_[5].values) value *= kFineWeight;
-    for (int f = 0; f < 3; ++f) {
-        const float weight = f == 0 ? kLumaWeight : kChromaWeight;
-        for (float& value : features_[f].values) value *= weight;
+    // Smoothed twice (a tent rather than a box): a pattern whose period is near the size
+    // of a sample beats at this size, and a single box lets much of the beat through.
+    const struct {
+        const FloatPlane* plane;
+        float weight;
+    } statistics[kFeatureCount] = {{picture.y, kLumaWeight},
+                                   {picture.u, kChromaWeight},
+                                   {picture.v, kChromaWeight},
+                                   {picture.fineAcross, kDetailWeight},
+                                   {picture.fineDown, kDetailWeight}};
+    for (int f = 0; f < kFeatureCount; ++f) {
+        box_.mean(*statistics[f].plane, kStatisticsRadius, smoothed_);
+        box_.mean(smoothed_, kStatisticsRadius, features_[f]);
+        for (float& value : features_[f].values) value *= statistics[f].weight;
     }
 
     // Differences between neighbours, bucket-sorted (smallest first).

@@ -22,10 +22,8 @@ struct RegionPicture {
     const FloatPlane* y = nullptr;  // 0..255, all of one size
     const FloatPlane* u = nullptr;
     const FloatPlane* v = nullptr;
-    // The range of luma values under each sample at the finer resolution: texture too fine
-    // to survive the reduction to this size (stripes, foliage) still shows in it.
-    const FloatPlane* fineRange = nullptr;
-    // The mean luma steps across and down under each sample at the finer resolution.
+    // The mean luma steps across and down under each sample at the finer resolution:
+    // texture too fine to survive the reduction to this size (stripes, foliage) shows in it.
     const FloatPlane* fineAcross = nullptr;
     const FloatPlane* fineDown = nullptr;
 };
@@ -51,7 +49,9 @@ private:
     void mergeSimilarRegions(int top, int bottom, int left, int right, int minimum, float sameSurface);
 
     BoxFilter box_;
-    FloatPlane features_[6];  // local means of y, u, v, both steps and the fine range
+    static constexpr int kFeatureCount = 5;
+    FloatPlane smoothed_;
+    FloatPlane features_[kFeatureCount];  // local means of y, u, v and of both fine steps
     // Edge e joins sample e / 2 with its right (e even) or lower (e odd) neighbour.
     std::vector<std::uint16_t> edgeBucket_;  // the difference, quantised
     std::vector<int> bucketStart_;
