@@ -31,21 +31,23 @@ constexpr int kSideBand = 40;
 constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};  // how alike neighbours must be to be one surface  //
                                                             // thousandths of the width where the sides are held back
 
+// Sharpness is no weight of its own: it brings nothing forward (a patterned wall is sharp
+// and far); defocus pushes soft regions back inside the region layout.
 struct CueWeights {
-    float prior, layout, focus, motion, farness;
+    float prior, layout, motion, farness;
 };
 
 CueWeights weightsFor(ScenePrior kind) {
     switch (kind) {
     case ScenePrior::Portrait:
-        return {0.35f, 0.50f, 0.10f, 0.20f, 0.10f};
+        return {0.35f, 0.55f, 0.20f, 0.10f};
     case ScenePrior::Landscape:
         // Distant scenes are sharp all over; haze and sky carry more of the depth.
-        return {0.30f, 0.60f, 0.0f, 0.20f, 0.20f};
+        return {0.30f, 0.60f, 0.20f, 0.20f};
     case ScenePrior::Mixed:
         break;
     }
-    return {0.15f, 0.75f, 0.0f, 0.25f, 0.05f};
+    return {0.20f, 0.70f, 0.25f, 0.05f};
 }
 
 // Each depth sample becomes the nearest of itself and its left and right neighbours. The
@@ -125,7 +127,8 @@ public:
         std::fill(layout_.values.begin(), layout_.values.end(), 0.0f);
         for (const float sameSurface : kSurfaceReadings) {
             regions_.merge(sameSurface);
-            regionDepth_.estimate(regions_, rect.left, rect.top, rect.right, rect.bottom, layoutPart_);
+            regionDepth_.estimate(regions_, RegionDepth::Focus{&cues_.focus(), &cues_.focusRange()}, rect.left,
+                                  rect.top, rect.right, rect.bottom, layoutPart_);
             if (layout_.width != layoutPart_.width || layout_.height != layoutPart_.height)
                 layout_.resize(layoutPart_.width, layoutPart_.height);
             for (std::size_t i = 0; i < layout_.values.size(); ++i)
@@ -153,14 +156,13 @@ private:
         const std::size_t n = raw_.values.size();
         const float* p = prior_.values.data();
         const float* l = layout_.values.data();
-        const float* f = cues_.focus().values.data();
         const float* m = cues_.motion().values.data();
         const float* z = cues_.farness().values.data();
         float* d = raw_.values.data();
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
         for (std::size_t i = 0; i < n; ++i)
-            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.focus * f[i] + k.motion * m[i] - k.farness * z[i];
+            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.motion * m[i] - k.farness * z[i];
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);

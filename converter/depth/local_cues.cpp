@@ -37,6 +37,26 @@ void maxFilter3x3(const FloatPlane& in, FloatPlane& out) {
     }
 }
 
+void minFilter3x3(const FloatPlane& in, FloatPlane& out) {
+    const int w = in.width;
+    const int h = in.height;
+    if (out.width != w || out.height != h) out.resize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const float* a = in.row(std::max(y - 1, 0));
+        const float* b = in.row(y);
+        const float* c = in.row(std::min(y + 1, h - 1));
+        float* o = out.row(y);
+        for (int x = 0; x < w; ++x) o[x] = std::min(a[x], std::min(b[x], c[x]));
+        float previous = o[0];
+        for (int x = 0; x < w; ++x) {
+            const float current = o[x];
+            const float next = x + 1 < w ? o[x + 1] : current;
+            o[x] = std::min(previous, std::min(current, next));
+            previous = current;
+        }
+    }
+}
+
 }  // namespace
 
 float planePercentile(const FloatPlane& plane, const WorkRect& rect, float fraction, float maxValue) {
@@ -71,6 +91,12 @@ void LocalCues::measure(const WorkPicture& picture, const FloatPlane* previousY,
     // a clean edge counts as sharp and a blur of a few pixels as soft.
     maxFilter3x3(*picture.steepest, steepest_);
     maxFilter3x3(*picture.range, range_);
+    // The range also over the neighbouring samples themselves: for a small picture a block
+    // is a single sample, whose own range is 0, and any step would then read as sharp.
+    maxFilter3x3(*picture.y, scratch_);
+    minFilter3x3(*picture.y, lowest_);
+    for (std::size_t i = 0; i < n; ++i)
+        range_.values[i] = std::max(range_.values[i], scratch_.values[i] - lowest_.values[i]);
     {
         const float* st = steepest_.values.data();
         const float* rg = range_.values.data();

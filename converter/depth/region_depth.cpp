@@ -18,13 +18,23 @@ constexpr float kTopFrom = 0.1f, kTopTo = 0.3f;                 // a ground's to
 constexpr float kFigureStep = 0.08f;                            // how far a surrounded region stands in front
 constexpr float kSurroundedFrom = 0.45f, kSurroundedTo = 0.7f;  // share of its border one neighbour holds
 constexpr float kLargerFrom = 1.5f, kLargerTo = 3.0f;           // how much larger that neighbour is
-constexpr float kSupportFrom = 0.25f, kSupportTo = 0.75f;       // a support's area against its load
+// A support's width against its load's: a head rests on a neck no wider than itself, a
+// wall does not rest on the ball before it.
+constexpr float kSupportFrom = 0.3f, kSupportTo = 0.7f;
+
+// Defocus: a sample's sharpness counts as far as the luma range around it shows an edge.
+constexpr float kJudgedFrom = 12.0f, kJudgedTo = 36.0f;
+constexpr float kJudgedShare = 0.3f;                    // a region judged over this share of it counts fully
+constexpr float kSubjectShare = 0.01f;                  // the sharpest region counted is at least this large
+constexpr float kSofterFrom = 0.15f, kSofterTo = 0.4f;  // how much softer than it is soft
+constexpr float kDefocusPush = 0.6f;                    // how far back a soft region goes, of its nearness
 
 float ramp(float value, float from, float to) { return std::clamp((value - from) / (to - from), 0.0f, 1.0f); }
 
 }  // namespace
 
-void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, int bottom, FloatPlane& nearness) {
+void RegionDepth::estimate(const RegionMap& map, const Focus& focus, int left, int top, int right, int bottom,
+                           FloatPlane& nearness) {
     const int w = map.width();
     const int h = map.height();
     if (nearness.width != w || nearness.height != h) nearness.resize(w, h);
@@ -55,6 +65,11 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
             r.maxX = std::max(r.maxX, x);
             r.minY = std::min(r.minY, y);
             r.maxY = std::max(r.maxY, y);
+            if (focus.sharpness && focus.range) {
+                const float judged = ramp(focus.range->row(y)[x], kJudgedFrom, kJudgedTo);
+                r.judged += judged;
+                r.sharpness += judged * focus.sharpness->row(y)[x];
+            }
             auto border = [&](int other) {
                 if (other == label) return;
                 const auto a = static_cast<std::uint64_t>(std::min(label, other));
@@ -70,6 +85,23 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
         }
     }
 
+    // Defocus: the camera focuses on the subject, so a region much softer than the sharpest
+    // one lies behind it. Sharpness never brings anything forward (a patterned wall is
+    // sharp and far), and only regions with detail to judge count: a smooth ball has no
+    // edge to be sharp or soft. A soft region on the bottom edge is a blurred foreground and
+    // stays where it stands.
+    const float samples = static_cast<float>((right - left) * (bottom - top));
+    float sharpest = 0.0f;
+    for (Region& r : regions_) {
+        if (r.area == 0) continue;
+        r.sharpness = r.judged > 0 ? r.sharpness / r.judged : 0.0f;
+        r.judged /= static_cast<float>(r.area);
+        if (static_cast<float>(r.area) >= kSubjectShare * samples && r.judged >= kJudgedShare)
+            sharpest = std::max(sharpest, r.sharpness);
+    }
+    for (Region& r : regions_)
+        r.soft = ramp(sharpest - r.sharpness, kSofterFrom, kSofterTo) * ramp(r.judged, 0.0f, kJudgedShare);
+
     const float width = static_cast<float>(right - left);
     for (Region& r : regions_) {
         if (r.area == 0) continue;
@@ -82,10 +114,13 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
         const float onTop = 1.0f - ramp(static_cast<float>(r.minY - top) / rows, 0.0f, kEdgeReach);
         const float belowTop = ramp(static_cast<float>(r.minY - top) / rows, kTopFrom, kTopTo);
         r.ground = onBottom * wide * belowTop;
-        // A wide region from the top of the picture to its bottom is what everything else
-        // stands before: a wall, a hedge, a backdrop filling the frame.
-        const float backdrop = onBottom * wide * onTop;
-        r.level = (1.0f - backdrop) * rowNearness(lowest);
+        // A region that reaches all four edges of the picture is what everything else stands
+        // before: a wall, a hedge, a backdrop filling the frame. (A close-up face reaching
+        // from top to bottom leaves the background beside it.)
+        const float onLeft = 1.0f - ramp(static_cast<float>(r.minX - left) / width, 0.0f, kEdgeReach);
+        const float onRight = 1.0f - ramp(static_cast<float>(right - 1 - r.maxX) / width, 0.0f, kEdgeReach);
+        const float backdrop = onBottom * onTop * onLeft * onRight;
+        r.level = (1.0f - backdrop) * rowNearness(lowest) * (1.0f - kDefocusPush * r.soft * (1.0f - onBottom));
     }
 
     // Figure and ground: a region most of whose border one larger region holds stands in
@@ -132,8 +167,8 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
 
     // What rests on something stands where it does: a head on its body, the upper half of
     // a ball on its shaded lower half, a poster on its wall. The supports are the regions a
-    // region's lower outline sits on; one much smaller than its load is not one (a wall does
-    // not rest on the ball before it). Regions lower down are settled first.
+    // region's lower outline sits on; one much narrower than its load is not one. Regions
+    // lower down are settled first.
     // Each region's supports, as runs of (upper, lower) keys: sorted, a region's lower
     // neighbours lie together, each with the length of their contact.
     std::sort(resting_.begin(), resting_.end());
@@ -168,7 +203,8 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
             const float share = static_cast<float>(c.length) / static_cast<float>(contact);
             const float resting =
                 share * (1.0f - under.ground) *
-                ramp(static_cast<float>(under.area) / static_cast<float>(r.area), kSupportFrom, kSupportTo);
+                ramp(static_cast<float>(under.maxX - under.minX + 1) / static_cast<float>(r.maxX - r.minX + 1),
+                     kSupportFrom, kSupportTo);
             lift += resting * (under.level - r.level);
         }
         r.level += (1.0f - r.ground) * lift;

@@ -317,12 +317,10 @@ void RegionMap::mergeSimilarRegions(int top, int bottom, int left, int right, in
         area_[static_cast<std::size_t>(a)] += area_[static_cast<std::size_t>(b)];
         for (int f = 0; f < kFeatures; ++f)
             sums_[static_cast<std::size_t>(a) * kFeatures + f] += sums_[static_cast<std::size_t>(b) * kFeatures + f];
-        {
-            Border& inner = inner_[static_cast<std::size_t>(a)];
-            const Border& joined = borders_[keyOf(a, b)];
-            inner.difference += inner_[static_cast<std::size_t>(b)].difference + joined.difference;
-            inner.length += inner_[static_cast<std::size_t>(b)].length + joined.length;
-        }
+        // The insides add up; the border just crossed does not become inside: a region that
+        // swallowed a different neighbour would otherwise look varied enough to swallow all.
+        inner_[static_cast<std::size_t>(a)].difference += inner_[static_cast<std::size_t>(b)].difference;
+        inner_[static_cast<std::size_t>(a)].length += inner_[static_cast<std::size_t>(b)].length;
         borders_.erase(keyOf(a, b));
         std::vector<int>& list = neighbours_[static_cast<std::size_t>(a)];
         for (const int n : neighbours_[static_cast<std::size_t>(b)]) {
