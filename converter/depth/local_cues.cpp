@@ -17,7 +17,10 @@ constexpr float kSharpRatio = 0.7f;
 
 float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
-void maxFilter3x3(const FloatPlane& in, FloatPlane& out) {
+// The largest (or smallest, with `pick` taking the smaller) of each sample's 3 x 3
+// neighbourhood: down the columns, then across.
+template <typename Pick>
+void extremeFilter3x3(const FloatPlane& in, FloatPlane& out, Pick pick) {
     const int w = in.width;
     const int h = in.height;
     if (out.width != w || out.height != h) out.resize(w, h);
@@ -26,35 +29,23 @@ void maxFilter3x3(const FloatPlane& in, FloatPlane& out) {
         const float* b = in.row(y);
         const float* c = in.row(std::min(y + 1, h - 1));
         float* o = out.row(y);
-        for (int x = 0; x < w; ++x) o[x] = std::max(a[x], std::max(b[x], c[x]));
+        for (int x = 0; x < w; ++x) o[x] = pick(a[x], pick(b[x], c[x]));
         float previous = o[0];
         for (int x = 0; x < w; ++x) {
             const float current = o[x];
             const float next = x + 1 < w ? o[x + 1] : current;
-            o[x] = std::max(previous, std::max(current, next));
+            o[x] = pick(previous, pick(current, next));
             previous = current;
         }
     }
 }
 
+void maxFilter3x3(const FloatPlane& in, FloatPlane& out) {
+    extremeFilter3x3(in, out, [](float p, float q) { return std::max(p, q); });
+}
+
 void minFilter3x3(const FloatPlane& in, FloatPlane& out) {
-    const int w = in.width;
-    const int h = in.height;
-    if (out.width != w || out.height != h) out.resize(w, h);
-    for (int y = 0; y < h; ++y) {
-        const float* a = in.row(std::max(y - 1, 0));
-        const float* b = in.row(y);
-        const float* c = in.row(std::min(y + 1, h - 1));
-        float* o = out.row(y);
-        for (int x = 0; x < w; ++x) o[x] = std::min(a[x], std::min(b[x], c[x]));
-        float previous = o[0];
-        for (int x = 0; x < w; ++x) {
-            const float current = o[x];
-            const float next = x + 1 < w ? o[x + 1] : current;
-            o[x] = std::min(previous, std::min(current, next));
-            previous = current;
-        }
-    }
+    extremeFilter3x3(in, out, [](float p, float q) { return std::min(p, q); });
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace kalo::depth {
 namespace {
 
 // Weight of the new picture where nothing changed, and how fast it grows with change.
-constexpr float kStillRate = 0.1f;
+constexpr float kStillRate = 0.05f;
 constexpr float kRatePerLumaStep = 1.0f / 48.0f;
 
 }  // namespace
