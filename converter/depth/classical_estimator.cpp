@@ -32,7 +32,7 @@ constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};  // how alike neighbo
                                                             // thousandths of the width where the sides are held back
 
 // Sharpness is no weight of its own: it brings nothing forward (a patterned wall is sharp
-// and far); defocus pushes soft regions back inside the region layout.
+// and far). It only tells haze from detail in the farness cue.
 struct CueWeights {
     float prior, layout, motion, farness;
 };
@@ -127,8 +127,7 @@ public:
         std::fill(layout_.values.begin(), layout_.values.end(), 0.0f);
         for (const float sameSurface : kSurfaceReadings) {
             regions_.merge(sameSurface);
-            regionDepth_.estimate(regions_, RegionDepth::Focus{&cues_.focus(), &cues_.focusRange()}, rect.left,
-                                  rect.top, rect.right, rect.bottom, layoutPart_);
+            regionDepth_.estimate(regions_, rect.left, rect.top, rect.right, rect.bottom, layoutPart_);
             if (layout_.width != layoutPart_.width || layout_.height != layoutPart_.height)
                 layout_.resize(layoutPart_.width, layoutPart_.height);
             for (std::size_t i = 0; i < layout_.values.size(); ++i)

@@ -38,9 +38,6 @@ public:
     const FloatPlane& focus() const { return focus_; }
     const FloatPlane& farness() const { return farness_; }
     const FloatPlane& motion() const { return motion_; }
-    // The luma range around each sample that its focus was judged over: where it is small
-    // there is no edge to be sharp or soft (a smooth surface), and focus says nothing.
-    const FloatPlane& focusRange() const { return range_; }
 
 private:
     BoxFilter box_;

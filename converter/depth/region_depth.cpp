@@ -22,19 +22,11 @@ constexpr float kLargerFrom = 1.5f, kLargerTo = 3.0f;           // how much larg
 // wall does not rest on the ball before it.
 constexpr float kSupportFrom = 0.3f, kSupportTo = 0.7f;
 
-// Defocus: a sample's sharpness counts as far as the luma range around it shows an edge.
-constexpr float kJudgedFrom = 12.0f, kJudgedTo = 36.0f;
-constexpr float kJudgedShare = 0.3f;                    // a region judged over this share of it counts fully
-constexpr float kSubjectShare = 0.01f;                  // the sharpest region counted is at least this large
-constexpr float kSofterFrom = 0.15f, kSofterTo = 0.4f;  // how much softer than it is soft
-constexpr float kDefocusPush = 0.6f;                    // how far back a soft region goes, of its nearness
-
 float ramp(float value, float from, float to) { return std::clamp((value - from) / (to - from), 0.0f, 1.0f); }
 
 }  // namespace
 
-void RegionDepth::estimate(const RegionMap& map, const Focus& focus, int left, int top, int right, int bottom,
-                           FloatPlane& nearness) {
+void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, int bottom, FloatPlane& nearness) {
     const int w = map.width();
     const int h = map.height();
     if (nearness.width != w || nearness.height != h) nearness.resize(w, h);
@@ -65,11 +57,6 @@ void RegionDepth::estimate(const RegionMap& map, const Focus& focus, int left, i
             r.maxX = std::max(r.maxX, x);
             r.minY = std::min(r.minY, y);
             r.maxY = std::max(r.maxY, y);
-            if (focus.sharpness && focus.range) {
-                const float judged = ramp(focus.range->row(y)[x], kJudgedFrom, kJudgedTo);
-                r.judged += judged;
-                r.sharpness += judged * focus.sharpness->row(y)[x];
-            }
             auto border = [&](int other) {
                 if (other == label) return;
                 const auto a = static_cast<std::uint64_t>(std::min(label, other));
@@ -84,23 +71,6 @@ void RegionDepth::estimate(const RegionMap& map, const Focus& focus, int left, i
             }
         }
     }
-
-    // Defocus: the camera focuses on the subject, so a region much softer than the sharpest
-    // one lies behind it. Sharpness never brings anything forward (a patterned wall is
-    // sharp and far), and only regions with detail to judge count: a smooth ball has no
-    // edge to be sharp or soft. A soft region on the bottom edge is a blurred foreground and
-    // stays where it stands.
-    const float samples = static_cast<float>((right - left) * (bottom - top));
-    float sharpest = 0.0f;
-    for (Region& r : regions_) {
-        if (r.area == 0) continue;
-        r.sharpness = r.judged > 0 ? r.sharpness / r.judged : 0.0f;
-        r.judged /= static_cast<float>(r.area);
-        if (static_cast<float>(r.area) >= kSubjectShare * samples && r.judged >= kJudgedShare)
-            sharpest = std::max(sharpest, r.sharpness);
-    }
-    for (Region& r : regions_)
-        r.soft = ramp(sharpest - r.sharpness, kSofterFrom, kSofterTo) * ramp(r.judged, 0.0f, kJudgedShare);
 
     const float width = static_cast<float>(right - left);
     for (Region& r : regions_) {
@@ -120,7 +90,7 @@ void RegionDepth::estimate(const RegionMap& map, const Focus& focus, int left, i
         const float onLeft = 1.0f - ramp(static_cast<float>(r.minX - left) / width, 0.0f, kEdgeReach);
         const float onRight = 1.0f - ramp(static_cast<float>(right - 1 - r.maxX) / width, 0.0f, kEdgeReach);
         const float backdrop = onBottom * onTop * onLeft * onRight;
-        r.level = (1.0f - backdrop) * rowNearness(lowest) * (1.0f - kDefocusPush * r.soft * (1.0f - onBottom));
+        r.level = (1.0f - backdrop) * rowNearness(lowest);
     }
 
     // Figure and ground: a region most of whose border one larger region holds stands in

@@ -15,27 +15,17 @@ namespace kalo::depth {
 
 class RegionDepth {
 public:
-    // Sharpness of the edges at each sample (0 soft .. 1 sharp) and the luma range around
-    // it that it was judged over, both of the map's size; without them defocus is not used.
-    struct Focus {
-        const FloatPlane* sharpness = nullptr;
-        const FloatPlane* range = nullptr;
-    };
     // Fills `nearness` (resized to the map's size) with 0 (far) .. 1 (near) inside
     // [left, right) x [top, bottom), 0 outside.
-    void estimate(const RegionMap& regions, const Focus& focus, int left, int top, int right, int bottom,
-                  FloatPlane& nearness);
+    void estimate(const RegionMap& regions, int left, int top, int right, int bottom, FloatPlane& nearness);
 
 private:
     struct Region {
         double rowSum = 0, rowSquares = 0;
         int area = 0;
         int minX = 0, maxX = 0, minY = 0, maxY = 0;
-        float level = 0;      // nearness of a standing region
-        float ground = 0;     // 0..1: how much it follows its rows instead, as the ground does
-        float sharpness = 0;  // mean over the samples with an edge to judge
-        float judged = 0;     // share of the region with such an edge
-        float soft = 0;       // 0..1: how much softer than the sharpest region
+        float level = 0;   // nearness of a standing region
+        float ground = 0;  // 0..1: how much it follows its rows instead, as the ground does
     };
     std::vector<Region> regions_;
     std::vector<std::uint64_t> borders_;  // (smaller label << 32 | larger label), one per touching pair of samples
