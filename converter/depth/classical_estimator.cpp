@@ -1,7 +1,10 @@
-// The built-in depth estimator: monocular cues at a working resolution of about 120 rows
-// (1/9 of 1080p in each direction), combined with a scene prior, normalised, smoothed over
-// time and refined with the picture itself as guide at half resolution (the size of the
-// 4:2:0 chroma planes), which is the size of the depth map it hands on.
+// The built-in depth estimator, at a working resolution of about 120 rows (1/9 of 1080p in
+// each direction): the picture is cut into regions of uniform statistics, each placed by
+// where it meets the ground, what it rests on and what surrounds it (region_depth.h), so
+// depth follows surfaces rather than texture; that layout is combined with a scene prior,
+// motion and aerial perspective, normalised, smoothed over time and refined with the
+// picture itself as guide at half resolution (the size of the 4:2:0 chroma planes), which
+// is the size of the depth map it hands on.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
