@@ -5,9 +5,14 @@
 # the build folder's fuzz/findings/; make it a test case, fix it, then run this again.
 #   KALO_FUZZ_SECONDS  time per target (default 20)
 #   KALO_FUZZ_BUILD    build folder (default build-fuzz)
+#   KALO_FUZZ_SEED     libFuzzer's random seed; unset, each run explores afresh. The test
+#                      command fixes it, so that it gives the same answer every time and a
+#                      finding there is one anybody can reproduce with the same seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${KALO_FUZZ_SECONDS:-20}
+seed_option=()
+if [ -n "${KALO_FUZZ_SEED:-}" ]; then seed_option=(-seed="$KALO_FUZZ_SEED"); fi
 build_dir=${KALO_FUZZ_BUILD:-build-fuzz}
 targets=(argument_parser filter_chain_split depth_options ui_document user_profile terminal_screen)
 
@@ -28,10 +33,10 @@ mkdir -p "$findings"
 for target in "${targets[@]}"; do
   work="$scratch/corpus-$target"  # new inputs found in this run stay out of the source tree
   mkdir -p "$work"
-  echo "fuzz: $target for ${seconds}s"
+  echo "fuzz: $target for ${seconds}s${KALO_FUZZ_SEED:+ from seed $KALO_FUZZ_SEED}"
   # -close_fd_mask=1: the document loaders print their parse errors to standard output.
   (cd "$scratch" && "$fuzzers/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=0 \
+      -rss_limit_mb=2048 -close_fd_mask=1 -print_final_stats=0 "${seed_option[@]}" \
       -artifact_prefix="$findings/$target-" "$work" "$root/tests/fuzz/corpus/$target") \
     > "$scratch/$target.log" 2>&1 || { tail -n 40 "$scratch/$target.log"; echo "fuzz: $target found a fault"; exit 1; }
   grep -E "^Done [0-9]+ runs" "$scratch/$target.log" || true

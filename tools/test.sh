@@ -34,6 +34,8 @@ fi
 if [ "${KALO_SKIP_SANITIZERS:-0}" != 1 ]; then
   tools/sanitize.sh
   stage_done "sanitizers"
-  tools/fuzz.sh
+  # From a fixed seed: the same inputs every run, so the test command's answer does not
+  # depend on luck. Exploring afresh is tools/fuzz.sh on its own.
+  KALO_FUZZ_SEED=${KALO_FUZZ_SEED:-1} tools/fuzz.sh
   stage_done "fuzzing"
 fi
