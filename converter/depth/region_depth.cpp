@@ -12,8 +12,8 @@ constexpr double kEvenSpread = 1.7320508;
 // Every rule is a ramp, not a threshold: a region a sample wider or a row lower than
 // another must get nearly the same depth, or the slightest change of the picture (grain,
 // compression, a rescale) would throw whole regions between near and far.
-constexpr float kWideFrom = 0.35f, kWideTo = 0.65f;             // of the width: ground and backdrops are wide
-constexpr float kEdgeReach = 0.06f;                             // of the height: how near an edge counts as on it
+constexpr float kWideFrom = 0.35f, kWideTo = 0.65f;             // of the width: a ground is wide
+constexpr float kEdgeReach = 0.06f;                             // of the picture: how near an edge counts as on it
 constexpr float kTopFrom = 0.1f, kTopTo = 0.3f;                 // a ground's top lies below this much of the height
 constexpr float kFigureStep = 0.08f;                            // how far a surrounded region stands in front
 constexpr float kSurroundedFrom = 0.45f, kSurroundedTo = 0.7f;  // share of its border one neighbour holds

@@ -2,8 +2,10 @@
 // Depth from the layout of regions rather than from their texture: most things stand on a
 // ground that rises towards the bottom of the picture, so a standing region is as near as
 // the place where it meets the ground (its lowest row), all of it at once; the ground
-// itself follows its rows. A compact region that another, larger one surrounds stands in
-// front of it, whichever of the two has more detail.
+// itself follows its rows, and a region reaching all four edges is the backdrop behind
+// everything. A compact region that another, larger one surrounds stands in front of it,
+// whichever of the two has more detail, and what rests on another region (a head on its
+// body) stands where its support does.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

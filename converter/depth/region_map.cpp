@@ -27,9 +27,8 @@ constexpr int kPieceShare = 2000;  // pieces under 1/2000 of the samples join a 
 // average (in levels) are one surface: shading changes slowly across a border, a material
 // or an outline changes at once.
 constexpr float kSameSurface = 10.0f;
-constexpr int kBorderReach = 2;
-constexpr float kWholeShare =
-    0.5f;  // how much the regions' mean statistics count beside it  // samples back from a border on each side
+constexpr int kBorderReach = 2;      // samples back from a border on each side
+constexpr float kWholeShare = 0.5f;  // how much the regions' mean statistics count beside it
 // Regions under this share of the picture join the neighbour they differ least from
 // (eyes into a face, a stray stripe into its wall): 1/400 of the samples.
 constexpr int kMinimumShare = 400;

@@ -3,12 +3,13 @@
 // shirt, a face or a lawn comes out as one region, not as the pieces of its pattern.
 //
 // Each sample is described by its neighbourhood rather than by itself - the local means of
-// luma and chroma and the local amount of detail - so a stripe and the gap beside it look
-// alike, and a boundary is where those statistics change. The samples are then grouped
-// with Felzenszwalb and Huttenlocher's graph segmentation (neighbour differences processed
-// from the smallest, a region absorbing a neighbour while the difference is within its own
-// spread plus a bonus that shrinks as it grows), and regions smaller than a minimum size
-// join the neighbour they differ least from.
+// luma and chroma and of the luma steps across and down - so a stripe and the gap beside it
+// look alike, and a boundary is where those statistics change. Felzenszwalb and
+// Huttenlocher's graph segmentation first gathers the samples into small pieces that keep
+// to the edges. The pieces then merge, the weakest border first: two neighbours are one
+// surface while their border differs little more than their insides do (pieces of one busy
+// texture) and their statistics as wholes are alike; pieces below a minimum size join the
+// neighbour they differ least from whatever the difference.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
