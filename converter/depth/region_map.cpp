@@ -47,6 +47,15 @@ struct Candidate {
 
 }  // namespace
 
+float RegionMap::featureDistance(std::size_t a, std::size_t b) const {
+    float sum = 0.0f;
+    for (const FloatPlane& f : features_) {
+        const float d = f.values[a] - f.values[b];
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
 int RegionMap::find(int sample) {
     int root = sample;
     while (parent_[static_cast<std::size_t>(root)] != root) root = parent_[static_cast<std::size_t>(root)];
@@ -98,32 +107,19 @@ void RegionMap::segment(const RegionPicture& picture, int left, int top, int rig
     // Differences between neighbours, bucket-sorted (smallest first).
     edgeBucket_.assign(2 * n, 0);
     bucketStart_.assign(kBuckets + 1, 0);
-    auto difference = [&](std::size_t a, std::size_t b) {
-        float sum = 0.0f;
-        for (const FloatPlane& f : features_) {
-            const float d = f.values[a] - f.values[b];
-            sum += d * d;
-        }
-        return std::sqrt(sum);
-    };
     int edgeCount = 0;
+    // Edge e joins sample e / 2 with its right (e even) or lower (e odd) neighbour.
+    auto addEdge = [&](std::size_t edge, std::size_t from, std::size_t to) {
+        const int bucket = std::min(kBuckets - 1, static_cast<int>(featureDistance(from, to) * kBucketsPerLevel));
+        edgeBucket_[edge] = static_cast<std::uint16_t>(bucket + 1);  // 0: no edge
+        ++bucketStart_[static_cast<std::size_t>(bucket) + 1];
+        ++edgeCount;
+    };
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            const bool hasRight = x + 1 < right;
-            const bool hasBelow = y + 1 < bottom;
-            if (hasRight) {
-                const int bucket = std::min(kBuckets - 1, static_cast<int>(difference(i, i + 1) * kBucketsPerLevel));
-                edgeBucket_[2 * i] = static_cast<std::uint16_t>(bucket + 1);  // 0: no edge
-                ++bucketStart_[static_cast<std::size_t>(bucket) + 1];
-                ++edgeCount;
-            }
-            if (hasBelow) {
-                const int bucket = std::min(kBuckets - 1, static_cast<int>(difference(i, i + w) * kBucketsPerLevel));
-                edgeBucket_[2 * i + 1] = static_cast<std::uint16_t>(bucket + 1);
-                ++bucketStart_[static_cast<std::size_t>(bucket) + 1];
-                ++edgeCount;
-            }
+            if (x + 1 < right) addEdge(2 * i, i, i + 1);
+            if (y + 1 < bottom) addEdge(2 * i + 1, i, i + static_cast<std::size_t>(w));
         }
     }
     for (int b = 0; b < kBuckets; ++b)
@@ -143,17 +139,16 @@ void RegionMap::segment(const RegionPicture& picture, int left, int top, int rig
     spread_.assign(n, 0.0f);
     for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<int>(i);
 
-    auto ends = [w](int edge, int& a, int& b) {
-        a = edge / 2;
-        b = (edge & 1) ? a + w : a + 1;
+    // The regions an edge's two samples belong to now, and its difference.
+    auto regionsOf = [&](int edge, int& a, int& b) {
+        a = find(edge / 2);
+        b = find((edge & 1) ? edge / 2 + w : edge / 2 + 1);
+        return static_cast<float>(edgeBucket_[static_cast<std::size_t>(edge)] - 1) / kBucketsPerLevel;
     };
     for (const int edge : sortedEdges_) {
         int a = 0, b = 0;
-        ends(edge, a, b);
-        a = find(a);
-        b = find(b);
+        const float d = regionsOf(edge, a, b);
         if (a == b) continue;
-        const float d = static_cast<float>(edgeBucket_[static_cast<std::size_t>(edge)] - 1) / kBucketsPerLevel;
         const float limitA = spread_[static_cast<std::size_t>(a)] + kPieceBonus / size_[static_cast<std::size_t>(a)];
         const float limitB = spread_[static_cast<std::size_t>(b)] + kPieceBonus / size_[static_cast<std::size_t>(b)];
         if (d <= std::min(limitA, limitB)) join(a, b, d);
@@ -162,12 +157,9 @@ void RegionMap::segment(const RegionPicture& picture, int left, int top, int rig
     const int minimum = std::max(4, area / kPieceShare);
     for (const int edge : sortedEdges_) {
         int a = 0, b = 0;
-        ends(edge, a, b);
-        a = find(a);
-        b = find(b);
-        if (a == b) continue;
-        if (size_[static_cast<std::size_t>(a)] < minimum || size_[static_cast<std::size_t>(b)] < minimum)
-            join(a, b, static_cast<float>(edgeBucket_[static_cast<std::size_t>(edge)] - 1) / kBucketsPerLevel);
+        const float d = regionsOf(edge, a, b);
+        if (a != b && (size_[static_cast<std::size_t>(a)] < minimum || size_[static_cast<std::size_t>(b)] < minimum))
+            join(a, b, d);
     }
 
     // Number the regions in the order they are first met.
@@ -203,30 +195,22 @@ void RegionMap::merge(float sameSurface) {
 void RegionMap::mergeSimilarRegions(int top, int bottom, int left, int right, int minimum, float sameSurface) {
     const int w = labels_.width;
     const int regions = count_;
-    constexpr int kFeatures = static_cast<int>(sizeof(features_) / sizeof(features_[0]));
     area_.assign(static_cast<std::size_t>(regions), 0);
     inner_.assign(static_cast<std::size_t>(regions), Border{});
-    sums_.assign(static_cast<std::size_t>(regions) * kFeatures, 0.0);
+    sums_.assign(static_cast<std::size_t>(regions) * kFeatureCount, 0.0);
     borders_.clear();
     // How different the two sides of a border look: the statistics a few samples back on
     // each side, so the two windows hardly overlap the border itself.
-    auto across = [&](std::size_t a, std::size_t b) {
-        float sum = 0.0f;
-        for (const FloatPlane& f : features_) {
-            const float d = f.values[a] - f.values[b];
-            sum += d * d;
-        }
-        return std::sqrt(sum);
-    };
+    const auto across = [this](std::size_t a, std::size_t b) { return featureDistance(a, b); };
     for (int y = top; y < bottom; ++y) {
         const int* r = labels_.row(y);
         const int* below = y + 1 < bottom ? labels_.row(y + 1) : nullptr;
         for (int x = left; x < right; ++x) {
             const int label = r[x];
             ++area_[static_cast<std::size_t>(label)];
-            double* sum = sums_.data() + static_cast<std::size_t>(label) * kFeatures;
+            double* sum = sums_.data() + static_cast<std::size_t>(label) * kFeatureCount;
             const std::size_t here = static_cast<std::size_t>(y) * w + x;
-            for (int f = 0; f < kFeatures; ++f) sum[f] += features_[f].values[here];
+            for (int f = 0; f < kFeatureCount; ++f) sum[f] += features_[f].values[here];
             auto border = [&](int other, std::size_t inside, std::size_t outside) {
                 if (other == label) {
                     inner_[static_cast<std::size_t>(label)].difference += across(inside, outside);
@@ -270,12 +254,12 @@ void RegionMap::mergeSimilarRegions(int top, int bottom, int left, int right, in
     // ball to the wall behind it.
     auto priority = [&](int a, int b) {
         const Border& border = borders_[keyOf(a, b)];
-        const double* sa = sums_.data() + static_cast<std::size_t>(a) * kFeatures;
-        const double* sb = sums_.data() + static_cast<std::size_t>(b) * kFeatures;
+        const double* sa = sums_.data() + static_cast<std::size_t>(a) * kFeatureCount;
+        const double* sb = sums_.data() + static_cast<std::size_t>(b) * kFeatureCount;
         const double na = area_[static_cast<std::size_t>(a)];
         const double nb = area_[static_cast<std::size_t>(b)];
         double sum = 0;
-        for (int f = 0; f < kFeatures; ++f) {
+        for (int f = 0; f < kFeatureCount; ++f) {
             const double d = sa[f] / na - sb[f] / nb;
             sum += d * d;
         }
@@ -314,8 +298,9 @@ void RegionMap::mergeSimilarRegions(int top, int bottom, int left, int right, in
         // b joins a; b's borders become a's.
         parent_[static_cast<std::size_t>(b)] = a;
         area_[static_cast<std::size_t>(a)] += area_[static_cast<std::size_t>(b)];
-        for (int f = 0; f < kFeatures; ++f)
-            sums_[static_cast<std::size_t>(a) * kFeatures + f] += sums_[static_cast<std::size_t>(b) * kFeatures + f];
+        for (int f = 0; f < kFeatureCount; ++f)
+            sums_[static_cast<std::size_t>(a) * kFeatureCount + f] +=
+                sums_[static_cast<std::size_t>(b) * kFeatureCount + f];
         // The insides add up; the border just crossed does not become inside: a region that
         // swallowed a different neighbour would otherwise look varied enough to swallow all.
         inner_[static_cast<std::size_t>(a)].difference += inner_[static_cast<std::size_t>(b)].difference;

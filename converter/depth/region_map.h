@@ -10,6 +10,7 @@
 // surface while their border differs little more than their insides do (pieces of one busy
 // texture) and their statistics as wholes are alike; pieces below a minimum size join the
 // neighbour they differ least from whatever the difference.
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     const int* row(int y) const { return labels_.row(y); }
 
 private:
+    // How far apart two samples' statistics are, in weighted levels.
+    float featureDistance(std::size_t a, std::size_t b) const;
     int find(int sample);
     void join(int a, int b, float difference);
     void mergeSimilarRegions(int top, int bottom, int left, int right, int minimum, float sameSurface);
