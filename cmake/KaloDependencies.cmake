@@ -50,3 +50,23 @@ if(WIN32)
     endif()
   endforeach()
 endif()
+
+# OpenCV, for the depth estimator: dense optical flow (video) and face detection
+# (objdetect). The Windows prefix holds a static build of just these modules with its CMake
+# package, whose targets bring what they need in turn (calib3d, features2d, flann, zlib).
+# Debian's per-module packages carry no CMake file (that comes with libopencv-dev, which
+# pulls in every module and its dependencies), so there the libraries are found one by one.
+add_library(opencv::depth INTERFACE IMPORTED)
+find_package(OpenCV 4 QUIET CONFIG COMPONENTS core imgproc video objdetect)
+if(OpenCV_FOUND)
+  target_link_libraries(opencv::depth INTERFACE opencv_objdetect opencv_video opencv_imgproc opencv_core)
+else()
+  find_path(KALO_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+  set(kalo_opencv_libraries "")
+  foreach(module objdetect video imgproc core)
+    find_library(KALO_OPENCV_${module} opencv_${module} REQUIRED)
+    list(APPEND kalo_opencv_libraries ${KALO_OPENCV_${module}})
+  endforeach()
+  target_include_directories(opencv::depth SYSTEM INTERFACE ${KALO_OPENCV_INCLUDE_DIR})
+  target_link_libraries(opencv::depth INTERFACE ${kalo_opencv_libraries})
+endif()

@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(KALO_INSTALL_APP_DIR ${CMAKE_INSTALL_LIBDIR}/kalo-converter)
 
 install(TARGETS kalo-converter kalo-depth RUNTIME DESTINATION ${KALO_INSTALL_APP_DIR})
-foreach(folder image font filter icon)
+foreach(folder image font filter icon model)
   install(DIRECTORY ${KALO_BIN_DIR}/${folder} DESTINATION ${KALO_INSTALL_APP_DIR})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kalo-converter.png

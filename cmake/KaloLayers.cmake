@@ -30,7 +30,8 @@ set(kalo_layer_kalo_screen kalo_player kalo_conversion kalo_widgets kalo_scene k
 set(kalo_layer_kalo_app kalo_screen kalo_player kalo_conversion kalo_widgets kalo_scene
   kalo_media kalo_config kalo_platform
   PkgConfig::SDL2 PkgConfig::SDL2_TTF PkgConfig::SDL2_IMAGE)
-set(kalo_layer_kalo_depth_algorithms "")
+# OpenCV is an algorithm library too: no FFmpeg, and its own threads are switched off.
+set(kalo_layer_kalo_depth_algorithms opencv::depth)
 # The converter's OS services live in the one OS layer, kalo_platform, with the application's.
 set(kalo_layer_kalo_converter kalo_depth_algorithms kalo_media kalo_platform PkgConfig::FFMPEG)
 # What the tests share: a drawing canvas, the clip factory, the child-process runner.

@@ -8,6 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "converter/depth/people_finder.h"
+#include "platform/executable_path.h"
+
 namespace {
 
 using kalo::depth::OutputMode;
@@ -202,6 +205,7 @@ bool DepthViewRenderer::parseOptions(const std::string& options, std::string& er
     // smoothing going.
     if (parsed.scenePrior != options_.scenePrior) fresh_ = true;
     options_ = parsed;
+    options_.faceModel = kalo::depth::faceModelIn(kalo::platform::executableDirectory());
     optionText_ = options;
     synthesizer_.reset();
     return true;

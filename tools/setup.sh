@@ -10,6 +10,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libswresample-dev
   libx264-dev nlohmann-json3-dev libglm-dev
+  # depth estimation: OpenCV's optical flow and face detection, and the face model
+  libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev opencv-data
   # tests and tools
   googletest libgtest-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick
   libgl1-mesa-dri mesa-utils

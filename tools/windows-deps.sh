@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86-64, mingw-w64) libraries that both programs and the Wine tests link:
 # x264, zlib and zimg (for FFmpeg), FFmpeg (only the parts the programs use), FreeType, SDL2,
-# SDL2_image, SDL2_ttf and GoogleTest, from Debian's source packages, plus the header-only
-# nlohmann-json and GLM.
+# SDL2_image, SDL2_ttf, OpenCV (the modules the depth estimator uses) and GoogleTest, from
+# Debian's source packages, plus the header-only nlohmann-json and GLM.
 #
 # Everything goes into one cache folder outside the checkout,
 #   ${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}/<key>/prefix
@@ -20,7 +20,7 @@ toolchain=$checkout/cmake/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
 jobs=${KALO_WIN_DEPS_JOBS:-$(nproc)}
 cache_root=${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}
-source_packages=(x264 zlib zimg ffmpeg freetype libsdl2 libsdl2-image libsdl2-ttf)
+source_packages=(x264 zlib zimg ffmpeg freetype libsdl2 libsdl2-image libsdl2-ttf opencv)
 
 say() { echo "windows-deps: $*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -260,6 +260,26 @@ write_pc_files() {
   write_pc SDL2_ttf "$(version_of libsdl2-ttf)" "sdl2 freetype2" SDL2_ttf
 }
 step pkgconfig_files write_pc_files
+
+# OpenCV: optical flow (video) and face detection (objdetect), with what those need (core,
+# imgproc, calib3d, features2d, flann); zlib is the prefix's. No parallel framework is found
+# for mingw, so its loops run on the calling thread, as the programs want. Only the baseline
+# SIMD (SSE3) is built: the dispatched AVX variants would meet the stack alignment problem
+# described at zimg, and they would triple the build.
+build_opencv() {
+  cmake_dep "$(src_dir opencv)" "$work/build-opencv" \
+    -DBUILD_LIST=core,imgproc,video,objdetect -DCPU_DISPATCH= -DOpenCV_INSTALL_BINARIES_PREFIX= \
+    -DBUILD_ZLIB=OFF -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_python2=OFF \
+    -DOPENCV_SKIP_PYTHON_LOADER=ON -DINSTALL_CREATE_DISTRIB=OFF \
+    -DWITH_IPP=OFF -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF \
+    -DWITH_PROTOBUF=OFF -DWITH_ADE=OFF -DWITH_QUIRC=OFF -DWITH_FFMPEG=OFF -DWITH_DSHOW=OFF \
+    -DWITH_MSMF=OFF -DWITH_WIN32UI=OFF -DWITH_OPENEXR=OFF -DWITH_JPEG=OFF -DWITH_PNG=OFF \
+    -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF -DWITH_VTK=OFF \
+    -DWITH_GTK=OFF -DWITH_QT=OFF -DWITH_OPENMP=OFF -DWITH_TBB=OFF -DWITH_CUDA=OFF \
+    -DWITH_GSTREAMER=OFF -DWITH_OPENVX=OFF
+}
+step opencv build_opencv
 
 build_googletest() {
   cmake_dep /usr/src/googletest "$work/build-googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

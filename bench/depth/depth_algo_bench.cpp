@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/depth/synthetic_picture.h"
 #include "converter/depth/depth_stage.h"
+#include "converter/depth/people_finder.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     const depth::PictureSize outputSize = depth::outputSizeOf(options.outputMode, width, height);
     bench::OwnedPicture output(outputSize.width, outputSize.height);
     bench::OwnedPicture depthPicture(width, height);
+    options.faceModel = depth::faceModelIn(std::filesystem::path(argv[0]).parent_path());
     auto estimator = depth::createClassicalEstimator(options, width, height);
     auto synthesizer = depth::createStereoSynthesizer(options, width, height);
     depth::DepthMap map;

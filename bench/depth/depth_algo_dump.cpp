@@ -5,10 +5,12 @@
 //   kalo-depth-algo-dump WIDTH HEIGHT in.yuv sbs.yuv depth.yuv [depth filter options]
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "converter/depth/depth_stage.h"
+#include "converter/depth/people_finder.h"
 
 int main(int argc, char** argv) {
     using namespace kalo::depth;
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     const std::size_t lumaSize = static_cast<std::size_t>(w) * h;
     const std::size_t chromaSize = static_cast<std::size_t>(cw) * ch;
     std::vector<std::uint8_t> frame(lumaSize + 2 * chromaSize), out(frame.size());
+    options.faceModel = faceModelIn(std::filesystem::path(argv[0]).parent_path());
     auto estimator = createClassicalEstimator(options, w, h);
     auto synthesizer = createStereoSynthesizer(options, w, h);
     DepthMap map;

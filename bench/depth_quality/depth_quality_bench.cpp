@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "bench/depth_quality/rank_correlation.h"
 #include "bench/depth_quality/scene_renderer.h"
 #include "converter/depth/depth_stage.h"
+#include "converter/depth/people_finder.h"
 
 namespace {
 
@@ -142,8 +144,10 @@ void writeGrey(const std::string& path, int width, int height, const std::vector
     out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size()));
 }
 
-Score scoreShot(const Shot& shot, int width, int height, const std::string& dumpPrefix) {
+Score scoreShot(const Shot& shot, int width, int height, const std::string& dumpPrefix,
+                const std::filesystem::path& faceModel) {
     kalo::depth::DepthFilterOptions options;
+    options.faceModel = faceModel;
     auto estimator = kalo::depth::createClassicalEstimator(options, width, height);
     OwnedPicture picture(width, height);
     std::vector<float> distance;
@@ -256,7 +260,8 @@ int main(int argc, char** argv) {
     for (const Shot& shot : shots) {
         ++number;
         const std::string prefix = dump.empty() ? std::string() : dump + "/shot" + std::to_string(number);
-        const Score s = scoreShot(shot, width, height, prefix);
+        const Score s = scoreShot(shot, width, height, prefix,
+                                  kalo::depth::faceModelIn(std::filesystem::path(argv[0]).parent_path()));
         std::printf("%-38s %8.3f %9.3f %9.2f %9.2f\n", shot.name, s.ours, s.gradient, s.change, s.truthChange);
         std::fflush(stdout);
         ours += s.ours;

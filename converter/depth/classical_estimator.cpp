@@ -15,6 +15,8 @@
 #include "converter/depth/frame_bars.h"
 #include "converter/depth/guided_filter.h"
 #include "converter/depth/local_cues.h"
+#include "converter/depth/motion_parallax.h"
+#include "converter/depth/people_finder.h"
 #include "converter/depth/region_depth.h"
 #include "converter/depth/region_map.h"
 #include "converter/depth/resample.h"
@@ -80,7 +82,7 @@ void capRow(int width, const std::uint8_t* __restrict cap, std::uint8_t* __restr
 class ClassicalEstimator final : public DepthEstimator {
 public:
     explicit ClassicalEstimator(const DepthFilterOptions& options)
-        : kind_(options.scenePrior), weights_(weightsFor(options.scenePrior)) {}
+        : kind_(options.scenePrior), weights_(weightsFor(options.scenePrior)), people_(options.faceModel) {}
 
     void estimate(const Yuv420View& picture, DepthMap& depth) override {
         const int halfW = (picture.y.width + 1) / 2;
@@ -115,8 +117,8 @@ public:
 
         const bool cut = cutDetector_.isCut(workY_, rect);
         const bool havePrevious = !cut && previousY_.width == workY_.width && previousY_.height == workY_.height;
-        cues_.measure(WorkPicture{&workY_, &workU_, &workV_, &lumaBlocks_.steepest, &lumaBlocks_.range},
-                      havePrevious ? &previousY_ : nullptr, rect);
+        cues_.measure(WorkPicture{&workY_, &workU_, &workV_, &lumaBlocks_.steepest, &lumaBlocks_.range});
+        parallax_.measure(workY_, rect, !havePrevious, motion_);
 
         if (prior_.width != workY_.width || prior_.height != workY_.height || !(content == priorContent_)) {
             prior_.resize(workY_.width, workY_.height);
@@ -137,6 +139,8 @@ public:
                 layout_.values[i] += layoutPart_.values[i] * (1.0f / std::size(kSurfaceReadings));
         }
         combineCues(rect);
+        people_.find(halfY_, factor, rect, !havePrevious);
+        people_.place(regions_, rect, raw_);
         measureChange(havePrevious);
         smoother_.smooth(raw_, change_, !havePrevious);
         holdBarsAtScreen(rect);
@@ -158,7 +162,7 @@ private:
         const std::size_t n = raw_.values.size();
         const float* p = prior_.values.data();
         const float* l = layout_.values.data();
-        const float* m = cues_.motion().values.data();
+        const float* m = motion_.values.data();
         const float* z = cues_.farness().values.data();
         float* d = raw_.values.data();
         const CueWeights k = weights_;
@@ -241,6 +245,9 @@ private:
     ContentRect priorContent_;
     SceneCutDetector cutDetector_;
     LocalCues cues_;
+    MotionParallax parallax_;
+    PeopleFinder people_;
+    FloatPlane motion_;
     RegionMap regions_;
     RegionDepth regionDepth_;
     FloatPlane layout_, layoutPart_;

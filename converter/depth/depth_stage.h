@@ -7,6 +7,7 @@
 // DepthEstimator on one thread, then the picture and its depth map to a
 // StereoSynthesizer (or DepthMapRenderer) on another, and encodes what comes out.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ struct DepthFilterOptions {
     int fitWidth = 0;
     int fitHeight = 0;
     int fieldOfView = kDefaultFieldOfView;  // fov, vr180 only
+    // Not part of the option text: the program running the estimator names the face model
+    // it ships (faceModelIn(its folder), people_finder.h). Empty or unreadable: people are
+    // placed like any other object.
+    std::filesystem::path faceModel;
 };
 
 // Parses the option text of one `depth` filter instance (what follows "depth=", possibly

@@ -72,7 +72,7 @@ float planePercentile(const FloatPlane& plane, const WorkRect& rect, float fract
     return maxValue;
 }
 
-void LocalCues::measure(const WorkPicture& picture, const FloatPlane* previousY, const WorkRect& rect) {
+void LocalCues::measure(const WorkPicture& picture) {
     const int w = picture.y->width;
     const int h = picture.y->height;
     const std::size_t n = picture.y->values.size();
@@ -117,24 +117,6 @@ void LocalCues::measure(const WorkPicture& picture, const FloatPlane* previousY,
         }
         box_.mean(scratch_, kCueRadius, farness_);
     }
-
-    // Motion beyond the typical (median) change of the picture.
-    if (previousY == nullptr || previousY->width != w || previousY->height != h) {
-        if (motion_.width != w || motion_.height != h) motion_.resize(w, h);
-        std::fill(motion_.values.begin(), motion_.values.end(), 0.0f);
-        return;
-    }
-    {
-        const float* cur = picture.y->values.data();
-        const float* prev = previousY->values.data();
-        float* s = scratch_.values.data();
-        for (std::size_t i = 0; i < n; ++i) s[i] = std::fabs(cur[i] - prev[i]);
-    }
-    box_.mean(scratch_, kCueRadius, motion_);
-    const float typical = planePercentile(motion_, rect, 0.5f, 255.0f);
-    const float floor = typical + 1.5f;
-    float* m = motion_.values.data();
-    for (std::size_t i = 0; i < n; ++i) m[i] = clamp01((m[i] - floor) * (1.0f / 12.0f));
 }
 
 }  // namespace kalo::depth

@@ -3,9 +3,7 @@
 //   focus   - how sharp the local edges are: the steepest step against the local range of
 //             values, which a defocused region lowers whatever the size of its texture;
 //             the camera focuses on the near subject, so defocused regions lie further;
-//   farness - aerial perspective: bluish, or bright with little colour and detail (haze);
-//   motion  - change since the previous picture beyond the picture-wide change (a pan
-//             moves everything): moving things are usually the near subject.
+//   farness - aerial perspective: bluish, or bright with little colour and detail (haze).
 #include "converter/depth/box_filter.h"
 #include "converter/depth/plane.h"
 
@@ -33,11 +31,10 @@ struct WorkPicture {
 
 class LocalCues {
 public:
-    void measure(const WorkPicture& picture, const FloatPlane* previousY, const WorkRect& rect);
+    void measure(const WorkPicture& picture);
 
     const FloatPlane& focus() const { return focus_; }
     const FloatPlane& farness() const { return farness_; }
-    const FloatPlane& motion() const { return motion_; }
 
 private:
     BoxFilter box_;
@@ -47,7 +44,6 @@ private:
     FloatPlane lowest_;
     FloatPlane focus_;
     FloatPlane farness_;
-    FloatPlane motion_;
 };
 
 }  // namespace kalo::depth

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
+#include "converter/depth/people_finder.h"
 #include "converter/filters/display_fit.h"
 #include "media/source_conditioning.h"
 #include "converter/filters/video_filter_graph.h"
@@ -37,7 +40,9 @@ extern "C" {
 #include "converter/pipeline/video_encoder.h"
 #include "converter/pipeline/video_encoder_plan.h"
 #include "platform/cpu_clock.h"
+#include "platform/executable_path.h"
 #include "platform/stop_requests.h"
+#include "platform/text_encoding.h"
 
 namespace kalo::converter {
 namespace {
@@ -228,7 +233,14 @@ bool PipelineJob::prepare(std::string& error) {
         }
         const bool views = o.depth.outputMode != depth::OutputMode::DepthMap;
         p.stereo = stereoMarkingOf(o.depth.outputMode);
-        p.estimator = depth::createClassicalEstimator(o.depth, pictures.width, pictures.height);
+        depth::DepthFilterOptions estimation = o.depth;
+        estimation.faceModel = depth::faceModelIn(platform::executableDirectory());
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(estimation.faceModel, missing)) {
+            consoleLog().message(kLogWarning, "No face model at " + pathToUtf8(estimation.faceModel) +
+                                                  ": people get no depth of their own");
+        }
+        p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
         if (views) {
             const AVRational sar = pictures.sampleAspect;
             const double displayAspect = static_cast<double>(pictures.width) * std::max(sar.num, 1) /

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
 
 #include "converter/depth/depth_stage.h"
+#include "converter/depth/people_finder.h"
 #include "converter/depth/stereo_geometry.h"
 #include "tests/depth/test_picture.h"
 
@@ -101,6 +106,141 @@ TEST(DepthEstimation, ASmoothObjectStandsBeforeABusyBackdropThatStaysOneSurface)
         std::sort(backdrop.begin(), backdrop.end());
         const int spread = backdrop[backdrop.size() * 95 / 100] - backdrop[backdrop.size() * 5 / 100];
         EXPECT_LT(spread, 26) << w << "x" << h << ": a flat patterned backdrop is one depth, within 10 % of the range";
+    }
+}
+
+// The camera moves sideways past three layers: a backdrop and two boards of the same size,
+// texture and height, which only their speed tells apart. What outruns the others is nearer.
+TEST(DepthEstimation, UnderASidewaysCameraMoveTheFasterLayerIsTheNearer) {
+    const int w = 640;
+    const int h = 360;
+    const int top = h * 7 / 20;
+    struct Board {
+        int x0, speed;
+        unsigned seed;
+    };
+    // Which board moves faster alternates, so neither its side nor its seed decides.
+    for (const bool rightIsFaster : {true, false}) {
+        const Board left{w / 10, rightIsFaster ? 2 : 6, 3};
+        const Board right{w * 11 / 20, rightIsFaster ? 6 : 2, 4};
+        const int boardWidth = w / 4;
+        auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+        DepthMap depth;
+        int shiftLeft = 0;
+        int shiftRight = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            Picture picture(w, h);
+            test::paintBlocks(picture, 0, 0, w, h, 160, 60, 8, 1, frame);  // the backdrop: 1 pixel a picture
+            test::paintColour(picture, 0, 0, w, h, 150, 115);
+            shiftLeft = frame * left.speed;
+            shiftRight = frame * right.speed;
+            for (const auto& [board, shift] : {std::pair{left, shiftLeft}, std::pair{right, shiftRight}}) {
+                test::paintBlocks(picture, board.x0 + shift, top, board.x0 + shift + boardWidth, h, 90, 60, 6,
+                                  board.seed, shift);
+                test::paintColour(picture, board.x0 + shift, top, board.x0 + shift + boardWidth, h, 120, 140);
+            }
+            estimator->estimate(picture.view(), depth);
+        }
+        const int inset = w / 40;
+        const auto boardDepth = [&](const Board& board, int shift) {
+            return test::meanDepth(depth, w, h, board.x0 + shift + inset, top + inset,
+                                   board.x0 + shift + boardWidth - inset, h - inset);
+        };
+        const double slow = rightIsFaster ? boardDepth(left, shiftLeft) : boardDepth(right, shiftRight);
+        const double fast = rightIsFaster ? boardDepth(right, shiftRight) : boardDepth(left, shiftLeft);
+        const double backdrop = test::meanDepth(depth, w, h, inset, inset, w - inset, top - inset);
+        SCOPED_TRACE(::testing::Message() << (rightIsFaster ? "right" : "left") << " board faster: fast " << fast
+                                          << ", slow " << slow << ", backdrop " << backdrop);
+        EXPECT_GT(fast - slow, 20.0);
+        EXPECT_GT(slow - backdrop, 20.0);
+    }
+}
+
+// The largest difference of depth across any one row of a rectangle (full-size pixels):
+// eyes, brows and mouth run across a face, so a face that bulges at them shows here.
+int widestRowSpread(const DepthMap& depth, int w, int h, int x0, int y0, int x1, int y1) {
+    int widest = 0;
+    for (int y = y0 * depth.height / h; y < y1 * depth.height / h; ++y) {
+        const std::uint8_t* row = depth.values.data() + static_cast<std::size_t>(y) * depth.width;
+        const auto [low, high] = std::minmax_element(row + x0 * depth.width / w, row + x1 * depth.width / w);
+        widest = std::max(widest, *high - *low);
+    }
+    return widest;
+}
+
+TEST(PeopleFinder, FindsAFaceWhereThereIsOneAndCopesWithoutAModel) {
+    const int w = 640;
+    const int h = 360;
+    Picture withPerson(w, h);
+    test::paintBlocks(withPerson, 0, 0, w, h, 140, 60, 8, 5);
+    const test::Person person = test::drawPerson(withPerson, w * 3 / 5, h * 2 / 5, h / 4);
+    Picture backdropOnly(w, h);
+    test::paintBlocks(backdropOnly, 0, 0, w, h, 140, 60, 8, 5);
+    const auto lumaOf = [](const Picture& p) {
+        BytePlane plane;
+        plane.resize(p.width, p.height);
+        plane.values = p.y;
+        return plane;
+    };
+    const WorkRect whole{0, 0, w, h};
+
+    PeopleFinder finder(KALO_TEST_FACE_MODEL);
+    ASSERT_TRUE(finder.ready()) << "the shipped model " << KALO_TEST_FACE_MODEL;
+    finder.find(lumaOf(withPerson), 1, whole, true);
+    ASSERT_EQ(finder.faces().size(), 1U);
+    const PeopleFinder::Face& face = finder.faces()[0];
+    EXPECT_NEAR(face.x + face.width / 2, (person.faceX0 + person.faceX1) / 2.0, h / 20.0);
+    EXPECT_NEAR(face.y + face.height / 2, (person.faceY0 + person.faceY1) / 2.0, h / 12.0);
+    finder.find(lumaOf(backdropOnly), 1, whole, true);
+    EXPECT_TRUE(finder.faces().empty());
+
+    const std::filesystem::path damaged = std::filesystem::temp_directory_path() / "kalo-damaged-face-model.xml";
+    {
+        std::ofstream out(damaged);
+        out << "<?xml version=\"1.0\"?>\n<opencv_storage><cascade><stageType>BOOST";
+    }
+    for (const std::filesystem::path& model :
+         {std::filesystem::path(), std::filesystem::path("/nonexistent/face.xml"), damaged}) {
+        PeopleFinder without(model);
+        EXPECT_FALSE(without.ready()) << model;
+        without.find(lumaOf(withPerson), 1, whole, true);
+        EXPECT_TRUE(without.faces().empty()) << model;
+    }
+    std::filesystem::remove(damaged);
+}
+
+// A person before a busy backdrop: one rounded surface from the hair to the body, not a
+// face that bulges at its eyes, brows and mouth, and nearer than the backdrop.
+TEST(DepthEstimation, APersonComesOutNearAndWholeWithoutBulgingAtTheFeatures) {
+    const int w = 640;
+    const int h = 360;
+    Picture picture(w, h);
+    test::paintBlocks(picture, 0, 0, w, h, 140, 60, 8, 5);
+    test::paintColour(picture, 0, 0, w, h, 140, 120);
+    const test::Person person = test::drawPerson(picture, w * 3 / 5, h * 2 / 5, h / 4);
+    test::paintColour(picture, person.faceX0, person.faceY0, person.faceX1, person.faceY1, 115, 145);
+
+    // Without the model the face is still one surface; with it the person is also whole.
+    for (const bool withModel : {false, true}) {
+        DepthFilterOptions options;
+        if (withModel) options.faceModel = KALO_TEST_FACE_MODEL;
+        auto estimator = createClassicalEstimator(options, w, h);
+        DepthMap depth;
+        for (int frame = 0; frame < 3; ++frame) estimator->estimate(picture.view(), depth);
+        const int inset = (person.faceX1 - person.faceX0) / 5;
+        SCOPED_TRACE(withModel ? "with the face model" : "without a face model");
+        EXPECT_LT(widestRowSpread(depth, w, h, person.faceX0 + inset, person.faceY0 + inset, person.faceX1 - inset,
+                                  person.faceY1 - inset),
+                  12)
+            << "the eyes, brows and mouth stand out of the face";
+        if (!withModel) continue;
+        const double faceMean = test::meanDepth(depth, w, h, person.faceX0 + inset, person.faceY0 + inset,
+                                                person.faceX1 - inset, person.faceY1 - inset);
+        const double body = test::meanDepth(depth, w, h, person.bodyX0 + inset, person.bodyY0 + inset,
+                                            person.bodyX1 - inset, h - inset);
+        const double beside = test::meanDepth(depth, w, h, w / 20, person.faceY0, person.bodyX0 - inset, person.faceY1);
+        EXPECT_LT(std::fabs(faceMean - body), 20.0) << "face " << faceMean << ", body " << body;
+        EXPECT_GT(faceMean - beside, 60.0) << "face " << faceMean << ", backdrop beside it " << beside;
     }
 }
 

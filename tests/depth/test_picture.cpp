@@ -56,10 +56,12 @@ void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int ampl
     }
 }
 
-void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed) {
+void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed,
+                 int shift) {
     for (int yy = std::max(y0, 0); yy < std::min(y1, p.height); ++yy) {
         for (int xx = std::max(x0, 0); xx < std::min(x1, p.width); ++xx) {
-            const float n = hashNoise(xx / block, yy / block, seed);
+            const int tx = xx - shift + 100000 * block;  // floor division for any shift
+            const float n = hashNoise(tx / block, yy / block, seed);
             p.luma(xx, yy) = static_cast<std::uint8_t>(std::clamp(mean + static_cast<int>(n * amplitude), 16, 235));
         }
     }
@@ -88,6 +90,55 @@ Scene drawNearObjectScene(Picture& p, int objectX) {
     paintTexture(p, s.objectX0, s.objectY0, s.objectX1, s.objectY1, 110, 90, 3, 2);  // sharp, strong
     paintColour(p, s.objectX0, s.objectY0, s.objectX1, s.objectY1, 100, 170);        // warm
     return s;
+}
+
+namespace {
+
+void fillEllipse(Picture& p, float cx, float cy, float rx, float ry, std::uint8_t value) {
+    for (int yy = std::max(0, static_cast<int>(cy - ry)); yy < std::min(p.height, static_cast<int>(cy + ry) + 1); ++yy)
+        for (int xx = std::max(0, static_cast<int>(cx - rx)); xx < std::min(p.width, static_cast<int>(cx + rx) + 1);
+             ++xx) {
+            const float dx = (static_cast<float>(xx) - cx) / rx;
+            const float dy = (static_cast<float>(yy) - cy) / ry;
+            if (dx * dx + dy * dy <= 1.0f) p.luma(xx, yy) = value;
+        }
+}
+
+void fillBox(Picture& p, float x0, float y0, float x1, float y1, std::uint8_t value) {
+    for (int yy = std::max(0, static_cast<int>(y0)); yy < std::min(p.height, static_cast<int>(y1)); ++yy)
+        for (int xx = std::max(0, static_cast<int>(x0)); xx < std::min(p.width, static_cast<int>(x1)); ++xx)
+            p.luma(xx, yy) = value;
+}
+
+}  // namespace
+
+Person drawPerson(Picture& p, int centreX, int centreY, int faceWidth) {
+    const auto cx = static_cast<float>(centreX);
+    const auto cy = static_cast<float>(centreY);
+    const auto f = static_cast<float>(faceWidth);
+    fillBox(p, cx - 1.45f * f, cy + 0.9f * f, cx + 1.45f * f, static_cast<float>(p.height), 70);  // body
+    fillBox(p, cx - 0.28f * f, cy + 0.5f * f, cx + 0.28f * f, cy + 1.05f * f, 150);               // neck
+    fillEllipse(p, cx, cy - 0.32f * f, 0.62f * f, 0.63f * f, 45);                                 // hair
+    fillEllipse(p, cx, cy + 0.08f * f, 0.5f * f, 0.68f * f, 175);                                 // face
+    for (const float side : {-1.0f, 1.0f}) {
+        const float ex = cx + side * 0.2f * f;
+        fillBox(p, ex - 0.13f * f, cy - 0.2f * f, ex + 0.13f * f, cy - 0.15f * f, 60);  // brow
+        fillEllipse(p, ex, cy - 0.05f * f, 0.1f * f, 0.05f * f, 50);                    // eye
+    }
+    fillBox(p, cx - 0.05f * f, cy + 0.05f * f, cx + 0.05f * f, cy + 0.25f * f, 150);  // nose
+    fillBox(p, cx - 0.17f * f, cy + 0.38f * f, cx + 0.17f * f, cy + 0.45f * f, 80);   // mouth
+    // A small blur, as a lens and a camera's scaling give.
+    std::vector<std::uint8_t> copy = p.y;
+    for (int yy = 1; yy + 1 < p.height; ++yy)
+        for (int xx = 1; xx + 1 < p.width; ++xx) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) sum += copy[static_cast<std::size_t>(yy + dy) * p.width + xx + dx];
+            p.luma(xx, yy) = static_cast<std::uint8_t>(sum / 9);
+        }
+    return {static_cast<int>(cx - 0.5f * f),  static_cast<int>(cy - 0.5f * f),  static_cast<int>(cx + 0.5f * f),
+            static_cast<int>(cy + 0.75f * f), static_cast<int>(cx - 1.45f * f), static_cast<int>(cy + 0.9f * f),
+            static_cast<int>(cx + 1.45f * f)};
 }
 
 double meanDepth(const DepthMap& depth, int pictureWidth, int pictureHeight, int x0, int y0, int x1, int y1) {

@@ -27,8 +27,10 @@ struct Picture {
 
 // Deterministic value noise: `amplitude` around `mean`, features about `scale` pixels wide.
 void paintTexture(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int scale, unsigned seed);
-// Sharp-edged random blocks of `block` pixels: detail that is in focus at any size.
-void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed);
+// Sharp-edged random blocks of `block` pixels: detail that is in focus at any size. The
+// pattern is moved `shift` pixels to the right (a surface the camera passes).
+void paintBlocks(Picture& p, int x0, int y0, int x1, int y1, int mean, int amplitude, int block, unsigned seed,
+                 int shift = 0);
 // Sets the chroma of the pixels [x0, x1) x [y0, y1).
 void paintColour(Picture& p, int x0, int y0, int x1, int y1, std::uint8_t cb, std::uint8_t cr);
 // Black (video black, 16) rows or columns with neutral chroma.
@@ -40,6 +42,15 @@ struct Scene {
     int objectX0, objectY0, objectX1, objectY1;
 };
 Scene drawNearObjectScene(Picture& p, int objectX);
+
+// A person facing the camera, drawn as a cartoon: hair, a smooth face with dark brows, eyes
+// and mouth, neck, and shoulders and body down to the picture's bottom; lightly blurred
+// like a camera's picture. The face box (brows to chin) is about `faceWidth` square.
+struct Person {
+    int faceX0, faceY0, faceX1, faceY1;  // the face
+    int bodyX0, bodyY0, bodyX1;          // the body, down to the bottom
+};
+Person drawPerson(Picture& p, int centreX, int centreY, int faceWidth);
 
 // Mean of the depth values in a rectangle given in full-resolution pixels.
 double meanDepth(const DepthMap& depth, int pictureWidth, int pictureHeight, int x0, int y0, int x1, int y1);

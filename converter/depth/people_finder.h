@@ -1,0 +1,56 @@
+#pragma once
+// People: faces found with OpenCV's cascade detector (the frontal-face LBP model Debian ships in
+// opencv-data, copied beside the programs as model/face.xml), each with the body under it.
+// A person comes out near and whole: head and body at one depth, rounded like a body rather
+// than bulging at the eyes and mouth, the body's outline taken from the picture's regions.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "converter/depth/local_cues.h"
+#include "converter/depth/plane.h"
+#include "converter/depth/region_map.h"
+
+namespace kalo::depth {
+
+// Where the programs keep the face model: the "model" folder beside them.
+std::filesystem::path faceModelIn(const std::filesystem::path& programFolder);
+
+class PeopleFinder {
+public:
+    // Loads the model; a missing or unreadable one leaves the finder without people (ready()
+    // is false) and every picture is then estimated as before.
+    explicit PeopleFinder(const std::filesystem::path& model);
+    ~PeopleFinder();
+    PeopleFinder(const PeopleFinder&) = delete;
+    PeopleFinder& operator=(const PeopleFinder&) = delete;
+
+    bool ready() const;
+
+    // `halfLuma`: the picture's luma at half size; `factor`: working samples per half-size
+    // sample in each direction; `rect`: the picture inside the bars, in working samples.
+    // Faces are looked for every few pictures and at once after a cut (`restart`); a face
+    // is kept through one round that misses it, so one unlucky picture does not drop it.
+    void find(const BytePlane& halfLuma, int factor, const WorkRect& rect, bool restart);
+
+    // Draws the people found into `depth` (0 far .. 1 near, working size): each person is
+    // lifted to one level, at least that of a near subject, with a gentle rounding; the
+    // body takes the regions that lie mostly inside its expected outline.
+    void place(const RegionMap& regions, const WorkRect& rect, FloatPlane& depth);
+
+    struct Face {
+        float x = 0, y = 0, width = 0, height = 0;  // in working samples
+        int missed = 0;
+    };
+    const std::vector<Face>& faces() const { return faces_; }
+
+private:
+    struct Detector;
+    std::unique_ptr<Detector> detector_;
+    std::vector<Face> faces_;
+    int sinceSearch_ = 0;
+    FloatPlane alpha_, level_;
+    std::vector<int> inside_, area_;
+};
+
+}  // namespace kalo::depth
