@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "converter/depth/block_statistics.h"
+#include "converter/depth/defocus_cue.h"
 #include "converter/depth/depth_stage.h"
 #include "converter/depth/frame_bars.h"
 #include "converter/depth/guided_filter.h"
@@ -36,23 +37,24 @@ constexpr int kSideBand = 40;
 constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};  // how alike neighbours must be to be one surface  //
                                                             // thousandths of the width where the sides are held back
 
-// Sharpness is no weight of its own: it brings nothing forward (a patterned wall is sharp
-// and far). It only tells haze from detail in the farness cue.
+// Sharpness brings nothing forward (a patterned wall is sharp and far); its lack only sends
+// back what lies behind a sharp subject (defocus_cue.h), and tells haze from detail in the
+// farness cue.
 struct CueWeights {
-    float prior, layout, motion, farness;
+    float prior, layout, motion, farness, defocus;
 };
 
 CueWeights weightsFor(ScenePrior kind) {
     switch (kind) {
     case ScenePrior::Portrait:
-        return {0.35f, 0.55f, 0.20f, 0.10f};
+        return {0.35f, 0.55f, 0.20f, 0.10f, 0.25f};
     case ScenePrior::Landscape:
         // Distant scenes are sharp all over; haze and sky carry more of the depth.
-        return {0.30f, 0.60f, 0.20f, 0.20f};
+        return {0.30f, 0.60f, 0.20f, 0.20f, 0.10f};
     case ScenePrior::Mixed:
         break;
     }
-    return {0.20f, 0.70f, 0.25f, 0.05f};
+    return {0.20f, 0.70f, 0.25f, 0.05f, 0.20f};
 }
 
 // Each depth sample becomes the nearest of itself and its left and right neighbours. The
@@ -138,6 +140,7 @@ public:
             for (std::size_t i = 0; i < layout_.values.size(); ++i)
                 layout_.values[i] += layoutPart_.values[i] * (1.0f / std::size(kSurfaceReadings));
         }
+        defocus_.measure(regions_, cues_.focus(), cues_.detail(), rect, behind_);
         combineCues(rect);
         people_.find(halfY_, factor, rect, !havePrevious);
         people_.place(regions_, rect, raw_);
@@ -164,11 +167,12 @@ private:
         const float* l = layout_.values.data();
         const float* m = motion_.values.data();
         const float* z = cues_.farness().values.data();
+        const float* b = behind_.values.data();
         float* d = raw_.values.data();
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
         for (std::size_t i = 0; i < n; ++i)
-            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.motion * m[i] - k.farness * z[i];
+            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.motion * m[i] - k.farness * z[i] - k.defocus * b[i];
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);
@@ -246,6 +250,8 @@ private:
     SceneCutDetector cutDetector_;
     LocalCues cues_;
     MotionParallax parallax_;
+    DefocusCue defocus_;
+    FloatPlane behind_;
     PeopleFinder people_;
     FloatPlane motion_;
     RegionMap regions_;

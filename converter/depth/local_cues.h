@@ -34,6 +34,9 @@ public:
     void measure(const WorkPicture& picture);
 
     const FloatPlane& focus() const { return focus_; }
+    // The luma range around each sample (its block and the neighbouring ones): where it is
+    // small there is no edge to judge, and focus says nothing.
+    const FloatPlane& detail() const { return range_; }
     const FloatPlane& farness() const { return farness_; }
 
 private:

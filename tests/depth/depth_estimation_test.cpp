@@ -244,6 +244,82 @@ TEST(DepthEstimation, APersonComesOutNearAndWholeWithoutBulgingAtTheFeatures) {
     }
 }
 
+// Over the shoulder: a soft, out-of-focus shoulder in the bottom corner covers part of the
+// sharp subject. Being out of focus does not send it behind what it covers.
+TEST(DepthEstimation, ABlurredForegroundAtTheBottomCornerIsNotPushedBehind) {
+    for (const bool leftCorner : {true, false}) {
+        const int w = 640;
+        const int h = 360;
+        Picture picture(w, h);
+        test::paintTexture(picture, 0, 0, w, h, 150, 12, 24, 1);  // a soft backdrop
+        test::paintColour(picture, 0, 0, w, h, 150, 115);
+        const int subjectX0 = w * 3 / 10;
+        const int subjectX1 = w * 7 / 10;
+        const int subjectY0 = h * 3 / 10;
+        test::paintBlocks(picture, subjectX0, subjectY0, subjectX1, h, 110, 70, 3, 2);  // sharp
+        test::paintColour(picture, subjectX0, subjectY0, subjectX1, h, 100, 170);
+        // The shoulder: a large, smooth blob with only faint, wide shading.
+        const float cx = leftCorner ? w * 0.2f : w * 0.8f;
+        const float cy = h * 1.05f;
+        const float rx = w * 0.24f;
+        const float ry = h * 0.45f;
+        Picture blob = picture;
+        test::paintTexture(blob, 0, 0, w, h, 70, 10, 40, 9);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float dx = (static_cast<float>(x) - cx) / rx;
+                const float dy = (static_cast<float>(y) - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0f) picture.luma(x, y) = blob.luma(x, y);
+            }
+        const int sx0 = static_cast<int>(cx - rx * 0.5f);
+        const int sx1 = static_cast<int>(cx + rx * 0.5f);
+        test::paintColour(picture, sx0, static_cast<int>(cy - ry * 0.8f), sx1, h, 120, 135);
+
+        auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+        DepthMap depth;
+        for (int frame = 0; frame < 3; ++frame) estimator->estimate(picture.view(), depth);
+        const double shoulder = test::meanDepth(depth, w, h, sx0, static_cast<int>(cy - ry * 0.6f), sx1, h);
+        const int subjectInset = w / 40;
+        const double subject = leftCorner
+                                   ? test::meanDepth(depth, w, h, sx1 + subjectInset, subjectY0 + subjectInset,
+                                                     subjectX1 - subjectInset, h - subjectInset)
+                                   : test::meanDepth(depth, w, h, subjectX0 + subjectInset, subjectY0 + subjectInset,
+                                                     sx0 - subjectInset, h - subjectInset);
+        const double backdrop = test::meanDepth(depth, w, h, 0, 0, w, subjectY0 / 2);
+        SCOPED_TRACE(::testing::Message() << (leftCorner ? "left" : "right") << " corner: shoulder " << shoulder
+                                          << ", subject " << subject << ", backdrop " << backdrop);
+        EXPECT_GT(shoulder, subject - 8.0);
+        EXPECT_GT(subject - backdrop, 40.0);
+    }
+}
+
+// A shallow focus: the sharp subject is near, and a thing out of focus beside it stands
+// behind it, though it reaches down almost as far as the subject.
+TEST(DepthEstimation, WhatIsOutOfFocusBesideASharpSubjectStandsBehindIt) {
+    const int w = 640;
+    const int h = 360;
+    Picture picture(w, h);
+    test::paintTexture(picture, 0, 0, w, h, 150, 12, 24, 1);  // a soft backdrop
+    test::paintColour(picture, 0, 0, w, h, 150, 115);
+    const test::Scene subject{w * 2 / 5, h * 3 / 10, w * 3 / 4, h};
+    test::paintBlocks(picture, subject.objectX0, subject.objectY0, subject.objectX1, h, 110, 70, 3, 2);
+    test::paintColour(picture, subject.objectX0, subject.objectY0, subject.objectX1, h, 100, 170);
+    // Out of focus: contrast as strong, but every edge spread over many pixels.
+    const test::Scene soft{w / 10, h * 3 / 10, w * 3 / 10, h * 19 / 20};
+    test::paintTexture(picture, soft.objectX0, soft.objectY0, soft.objectX1, soft.objectY1, 110, 70, 20, 4);
+    test::paintColour(picture, soft.objectX0, soft.objectY0, soft.objectX1, soft.objectY1, 110, 150);
+
+    auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+    DepthMap depth;
+    for (int frame = 0; frame < 3; ++frame) estimator->estimate(picture.view(), depth);
+    const int inset = w / 40;
+    const double sharp = test::meanDepth(depth, w, h, subject.objectX0 + inset, subject.objectY0 + inset,
+                                         subject.objectX1 - inset, h * 3 / 4);
+    const double blurred = test::meanDepth(depth, w, h, soft.objectX0 + inset, soft.objectY0 + inset,
+                                           soft.objectX1 - inset, soft.objectY1 - inset);
+    EXPECT_GT(sharp - blurred, 30.0) << "sharp subject " << sharp << ", out of focus beside it " << blurred;
+}
+
 TEST(DepthEstimation, TiltedGroundPlaneGetsNearerTowardsTheBottom) {
     const int w = 640;
     const int h = 360;
