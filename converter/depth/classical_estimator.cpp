@@ -142,6 +142,7 @@ public:
         }
         defocus_.measure(regions_, cues_.focus(), cues_.detail(), rect, behind_);
         combineCues(rect);
+        people_.follow(workY_);
         people_.find(halfY_, factor, rect, !havePrevious);
         people_.place(regions_, rect, raw_);
         measureChange(havePrevious);

@@ -19,14 +19,20 @@ namespace {
 
 // Faces are looked for on the luma at 288 rows with the LBP cascade (several times faster
 // than the Haar ones, which matters more here than their few extra faces): its smallest
-// face, 24 pixels, is a face a twelfth of the picture's height. Looking every eighth
-// picture keeps the cost to about a millisecond a picture; people move little in a third
-// of a second, and the smoothing over time blends the steps.
+// face, 24 pixels, is a face a twelfth of the picture's height. Looking every
+// twelfth picture keeps the cost to about a millisecond a picture; in between, each face
+// found is followed by matching it against the next picture.
 constexpr int kSearchRows = 288;
 constexpr int kSmallestFace = 24;
-constexpr int kSearchEvery = 8;
+constexpr int kSearchEvery = 12;
 constexpr double kScaleStep = 1.2;
 constexpr int kNeighbours = 3;
+// Following a face between searches, in working samples: how far it is looked for around
+// its last place (at least), the smallest face worth following, and how alike the best
+// match must be.
+constexpr int kLeastReach = 4;
+constexpr int kSmallestTemplate = 4;
+constexpr double kSameFace = 0.5;
 
 // A person in units of its face box (the box runs from the brows to the chin).
 constexpr float kHeadHalfWidth = 0.62f;
@@ -38,7 +44,9 @@ constexpr float kNeckHalfWidth = 0.3f;
 constexpr float kShoulderHalfWidth = 1.5f;
 constexpr float kBodyLength = 7.0f;
 constexpr float kRounding = 0.08f;
-constexpr float kLeanIn = 0.15f;  // of the depth range: the body's middle against its outline
+constexpr float kLeanIn = 0.15f;
+constexpr float kCertainHead = 0.6f;  // of the rounding: the inner part of the head's ellipse  // of the depth range:
+                                      // the body's middle against its outline
 
 float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
@@ -77,6 +85,7 @@ std::filesystem::path faceModelIn(const std::filesystem::path& programFolder) {
 struct PeopleFinder::Detector {
     cv::CascadeClassifier cascade;
     cv::Mat half, search;
+    cv::Mat previous, current, match;  // working pictures, for following the faces
     std::vector<cv::Rect> found;
 };
 
@@ -144,6 +153,32 @@ void PeopleFinder::find(const BytePlane& halfLuma, int factor, const WorkRect& r
     faces_ = std::move(next);
 }
 
+void PeopleFinder::follow(const FloatPlane& workLuma) {
+    Detector& d = *detector_;
+    // Rounded and saturated to 8 bits for the matching.
+    cv::Mat(workLuma.height, workLuma.width, CV_32FC1, const_cast<float*>(workLuma.values.data()))
+        .convertTo(d.current, CV_8U);
+    if (d.previous.size() == d.current.size()) {
+        const cv::Rect picture(0, 0, d.current.cols, d.current.rows);
+        for (Face& face : faces_) {
+            const cv::Rect box =
+                cv::Rect(cvRound(face.x), cvRound(face.y), cvRound(face.width), cvRound(face.height)) & picture;
+            if (box.width < kSmallestTemplate || box.height < kSmallestTemplate) continue;
+            const int reach = std::max(kLeastReach, box.width / 2);
+            const cv::Rect around =
+                cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach) & picture;
+            cv::matchTemplate(d.current(around), d.previous(box), d.match, cv::TM_CCOEFF_NORMED);
+            double best = 0;
+            cv::Point at;
+            cv::minMaxLoc(d.match, nullptr, &best, nullptr, &at);
+            if (best < kSameFace) continue;
+            face.x += static_cast<float>(around.x + at.x - box.x);
+            face.y += static_cast<float>(around.y + at.y - box.y);
+        }
+    }
+    cv::swap(d.previous, d.current);
+}
+
 void PeopleFinder::place(const RegionMap& regions, const WorkRect& rect, FloatPlane& depth) {
     if (faces_.empty() || regions.width() != depth.width || regions.height() != depth.height) return;
     const int w = depth.width;
@@ -187,10 +222,13 @@ void PeopleFinder::place(const RegionMap& regions, const WorkRect& rect, FloatPl
             for (int x = rect.left; x < rect.right; ++x) {
                 bool head = false;
                 const float shape = personShape(face, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, head);
-                // A region mostly inside the outline is part of the person, all of it;
-                // the outline alone, over a region that is mostly elsewhere, only leans in.
+                // The middle of the head is certain: the face was found there. Elsewhere a
+                // region mostly inside the outline is part of the person, all of it; the
+                // outline alone, over a region that is mostly elsewhere, only leans in.
                 float weight = 0.0f;
-                if (label[x] >= 0) {
+                if (head && shape >= kCertainHead) {
+                    weight = 1.0f;
+                } else if (label[x] >= 0) {
                     const auto i = static_cast<std::size_t>(label[x]);
                     if (2 * inside_[i] >= area_[i]) {
                         weight = 1.0f;

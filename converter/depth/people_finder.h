@@ -33,6 +33,11 @@ public:
     // is kept through one round that misses it, so one unlucky picture does not drop it.
     void find(const BytePlane& halfLuma, int factor, const WorkRect& rect, bool restart);
 
+    // Between searches each face follows itself: it is looked for in `workLuma` (the
+    // working picture, 0..255) near where it was in the previous one. Call once a picture,
+    // before find().
+    void follow(const FloatPlane& workLuma);
+
     // Draws the people found into `depth` (0 far .. 1 near, working size): each person is
     // lifted to one level, at least that of a near subject, with a gentle rounding; the
     // body takes the regions that lie mostly inside its expected outline.

@@ -244,6 +244,30 @@ TEST(DepthEstimation, APersonComesOutNearAndWholeWithoutBulgingAtTheFeatures) {
     }
 }
 
+// A person walking across the picture stays near and whole between the searches for faces.
+TEST(DepthEstimation, APersonWalkingAcrossStaysNear) {
+    const int w = 640;
+    const int h = 360;
+    DepthFilterOptions options;
+    options.faceModel = KALO_TEST_FACE_MODEL;
+    auto estimator = createClassicalEstimator(options, w, h);
+    DepthMap depth;
+    test::Person person{};
+    for (int frame = 0; frame < 23; ++frame) {  // the last picture is the furthest from a search
+        Picture picture(w, h);
+        test::paintBlocks(picture, 0, 0, w, h, 140, 60, 8, 5);
+        test::paintColour(picture, 0, 0, w, h, 140, 120);
+        person = test::drawPerson(picture, w / 4 + frame * 8, h * 2 / 5, h / 4);
+        estimator->estimate(picture.view(), depth);
+    }
+    const int inset = (person.faceX1 - person.faceX0) / 5;
+    const double face = test::meanDepth(depth, w, h, person.faceX0 + inset, person.faceY0 + inset,
+                                        person.faceX1 - inset, person.faceY1 - inset);
+    const double behind = test::meanDepth(depth, w, h, person.faceX0 - 3 * inset, person.faceY0 - 2 * inset,
+                                          person.faceX1 - 3 * inset, person.faceY0);
+    EXPECT_GT(face - behind, 60.0) << "face " << face << ", backdrop just behind it " << behind;
+}
+
 // Over the shoulder: a soft, out-of-focus shoulder in the bottom corner covers part of the
 // sharp subject. Being out of focus does not send it behind what it covers.
 TEST(DepthEstimation, ABlurredForegroundAtTheBottomCornerIsNotPushedBehind) {
