@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -27,6 +28,15 @@ constexpr int kSmallestFace = 24;
 constexpr int kSearchEvery = 12;
 constexpr double kScaleStep = 1.2;
 constexpr int kNeighbours = 3;
+// One search is spread over four pictures, a band of face sizes each (in pixels of the
+// searched picture), so that no picture pays for all of it: the smallest faces cost the
+// most, since the model's window then visits the most places. The largest faces, which
+// matter most to the picture's depth, come first. The sizes are those of the scale steps
+// (24, 29, 35, 41, 50, ...), so each step falls in one band.
+struct Band {
+    int smallest, largest;  // largest 0: no limit
+};
+constexpr Band kBands[] = {{50, 0}, {35, 49}, {29, 34}, {24, 28}};
 // Following a face between searches, in working samples: how far it is looked for around
 // its last place (at least), the smallest face worth following, and how alike the best
 // match must be.
@@ -108,12 +118,15 @@ PeopleFinder::~PeopleFinder() = default;
 
 bool PeopleFinder::ready() const { return !detector_->cascade.empty(); }
 
+int PeopleFinder::picturesPerSearch() { return static_cast<int>(std::size(kBands)); }
+
 void PeopleFinder::find(const BytePlane& halfLuma, int factor, const WorkRect& rect, bool restart) {
     if (restart) {
         faces_.clear();
         sinceSearch_ = 0;
     }
-    if (!ready() || halfLuma.height < kSmallestFace || (sinceSearch_++ % kSearchEvery) != 0) return;
+    const int phase = sinceSearch_++ % kSearchEvery;
+    if (!ready() || phase >= static_cast<int>(std::size(kBands))) return;
 
     Detector& d = *detector_;
     // The part inside the bars, in half-size samples.
@@ -121,36 +134,49 @@ void PeopleFinder::find(const BytePlane& halfLuma, int factor, const WorkRect& r
     const int y0 = std::min(rect.top * factor, halfLuma.height);
     const int x1 = std::min(rect.right * factor, halfLuma.width);
     const int y1 = std::min(rect.bottom * factor, halfLuma.height);
-    if (x1 - x0 < kSmallestFace || y1 - y0 < kSmallestFace) return;
-    const cv::Mat whole(halfLuma.height, halfLuma.width, CV_8UC1, const_cast<unsigned char*>(halfLuma.values.data()));
-    const cv::Mat content = whole(cv::Rect(x0, y0, x1 - x0, y1 - y0));
-    const float shrink = std::min(1.0f, static_cast<float>(kSearchRows) / static_cast<float>(y1 - y0));
-    if (shrink < 1.0f) {
-        cv::resize(content, d.half, cv::Size(), shrink, shrink, cv::INTER_AREA);
-    } else {
-        content.copyTo(d.half);
-    }
-    cv::equalizeHist(d.half, d.search);
     d.found.clear();
-    d.cascade.detectMultiScale(d.search, d.found, kScaleStep, kNeighbours, cv::CASCADE_SCALE_IMAGE,
-                               cv::Size(kSmallestFace, kSmallestFace));
-
-    const float toWork = 1.0f / (shrink * static_cast<float>(factor));
-    std::vector<Face> next;
-    for (const cv::Rect& r : d.found) {
-        Face face{static_cast<float>(r.x) * toWork + static_cast<float>(x0) / static_cast<float>(factor),
-                  static_cast<float>(r.y) * toWork + static_cast<float>(y0) / static_cast<float>(factor),
-                  static_cast<float>(r.width) * toWork, static_cast<float>(r.height) * toWork, 0};
-        next.push_back(face);
+    float toWork = 1.0f;
+    if (x1 - x0 >= kSmallestFace && y1 - y0 >= kSmallestFace) {
+        const cv::Mat whole(halfLuma.height, halfLuma.width, CV_8UC1,
+                            const_cast<unsigned char*>(halfLuma.values.data()));
+        const cv::Mat content = whole(cv::Rect(x0, y0, x1 - x0, y1 - y0));
+        const float shrink = std::min(1.0f, static_cast<float>(kSearchRows) / static_cast<float>(y1 - y0));
+        if (shrink < 1.0f) {
+            cv::resize(content, d.half, cv::Size(), shrink, shrink, cv::INTER_AREA);
+        } else {
+            content.copyTo(d.half);
+        }
+        cv::equalizeHist(d.half, d.search);
+        const Band band = kBands[phase];
+        d.cascade.detectMultiScale(d.search, d.found, kScaleStep, kNeighbours, cv::CASCADE_SCALE_IMAGE,
+                                   cv::Size(band.smallest, band.smallest), cv::Size(band.largest, band.largest));
+        toWork = 1.0f / (shrink * static_cast<float>(factor));
     }
-    for (Face& old : faces_) {
-        const bool seen = std::any_of(next.begin(), next.end(), [&](const Face& f) { return overlap(f, old) > 0.3f; });
-        if (!seen && old.missed == 0) {
-            old.missed = 1;
-            next.push_back(old);
+    for (const cv::Rect& r : d.found) {
+        const Face found{static_cast<float>(r.x) * toWork + static_cast<float>(x0) / static_cast<float>(factor),
+                         static_cast<float>(r.y) * toWork + static_cast<float>(y0) / static_cast<float>(factor),
+                         static_cast<float>(r.width) * toWork, static_cast<float>(r.height) * toWork};
+        const auto known =
+            std::find_if(faces_.begin(), faces_.end(), [&](const Face& f) { return overlap(f, found) > 0.3f; });
+        if (known != faces_.end()) {
+            *known = found;
+        } else {
+            faces_.push_back(found);
         }
     }
-    faces_ = std::move(next);
+    if (phase + 1 < static_cast<int>(std::size(kBands))) return;
+    // The round is complete: a face not seen in it is kept through one more round.
+    std::vector<Face> kept;
+    for (Face& face : faces_) {
+        if (face.seen) {
+            face.missed = 0;
+        } else if (++face.missed > 1) {
+            continue;
+        }
+        face.seen = false;
+        kept.push_back(face);
+    }
+    faces_ = std::move(kept);
 }
 
 void PeopleFinder::follow(const FloatPlane& workLuma) {

@@ -29,9 +29,12 @@ public:
 
     // `halfLuma`: the picture's luma at half size; `factor`: working samples per half-size
     // sample in each direction; `rect`: the picture inside the bars, in working samples.
-    // Faces are looked for every few pictures and at once after a cut (`restart`); a face
-    // is kept through one round that misses it, so one unlucky picture does not drop it.
+    // Faces are looked for every few pictures and at once after a cut (`restart`), each
+    // search spread over a few pictures; a face is kept through one search that misses it,
+    // so one unlucky picture does not drop it.
     void find(const BytePlane& halfLuma, int factor, const WorkRect& rect, bool restart);
+    // How many pictures one search takes.
+    static int picturesPerSearch();
 
     // Between searches each face follows itself: it is looked for in `workLuma` (the
     // working picture, 0..255) near where it was in the previous one. Call once a picture,
@@ -45,7 +48,8 @@ public:
 
     struct Face {
         float x = 0, y = 0, width = 0, height = 0;  // in working samples
-        int missed = 0;
+        bool seen = true;                           // in the search under way
+        int missed = 0;                             // whole searches since last seen
     };
     const std::vector<Face>& faces() const { return faces_; }
 

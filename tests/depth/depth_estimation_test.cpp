@@ -184,14 +184,17 @@ TEST(PeopleFinder, FindsAFaceWhereThereIsOneAndCopesWithoutAModel) {
     };
     const WorkRect whole{0, 0, w, h};
 
+    const auto search = [&](PeopleFinder& finder, const Picture& picture) {
+        for (int i = 0; i < PeopleFinder::picturesPerSearch(); ++i) finder.find(lumaOf(picture), 1, whole, i == 0);
+    };
     PeopleFinder finder(KALO_TEST_FACE_MODEL);
     ASSERT_TRUE(finder.ready()) << "the shipped model " << KALO_TEST_FACE_MODEL;
-    finder.find(lumaOf(withPerson), 1, whole, true);
+    search(finder, withPerson);
     ASSERT_EQ(finder.faces().size(), 1U);
     const PeopleFinder::Face& face = finder.faces()[0];
     EXPECT_NEAR(face.x + face.width / 2, (person.faceX0 + person.faceX1) / 2.0, h / 20.0);
     EXPECT_NEAR(face.y + face.height / 2, (person.faceY0 + person.faceY1) / 2.0, h / 12.0);
-    finder.find(lumaOf(backdropOnly), 1, whole, true);
+    search(finder, backdropOnly);
     EXPECT_TRUE(finder.faces().empty());
 
     const std::filesystem::path damaged = std::filesystem::temp_directory_path() / "kalo-damaged-face-model.xml";
@@ -203,7 +206,7 @@ TEST(PeopleFinder, FindsAFaceWhereThereIsOneAndCopesWithoutAModel) {
          {std::filesystem::path(), std::filesystem::path("/nonexistent/face.xml"), damaged}) {
         PeopleFinder without(model);
         EXPECT_FALSE(without.ready()) << model;
-        without.find(lumaOf(withPerson), 1, whole, true);
+        search(without, withPerson);
         EXPECT_TRUE(without.faces().empty()) << model;
     }
     std::filesystem::remove(damaged);
@@ -226,7 +229,8 @@ TEST(DepthEstimation, APersonComesOutNearAndWholeWithoutBulgingAtTheFeatures) {
         if (withModel) options.faceModel = KALO_TEST_FACE_MODEL;
         auto estimator = createClassicalEstimator(options, w, h);
         DepthMap depth;
-        for (int frame = 0; frame < 3; ++frame) estimator->estimate(picture.view(), depth);
+        for (int frame = 0; frame <= PeopleFinder::picturesPerSearch(); ++frame)
+            estimator->estimate(picture.view(), depth);
         const int inset = (person.faceX1 - person.faceX0) / 5;
         SCOPED_TRACE(withModel ? "with the face model" : "without a face model");
         EXPECT_LT(widestRowSpread(depth, w, h, person.faceX0 + inset, person.faceY0 + inset, person.faceX1 - inset,
