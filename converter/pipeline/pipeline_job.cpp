@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -235,10 +233,9 @@ bool PipelineJob::prepare(std::string& error) {
         p.stereo = stereoMarkingOf(o.depth.outputMode);
         depth::DepthFilterOptions estimation = o.depth;
         estimation.faceModel = depth::faceModelIn(platform::executableDirectory());
-        std::error_code missing;
-        if (!std::filesystem::is_regular_file(estimation.faceModel, missing)) {
-            consoleLog().message(kLogWarning, "No face model at " + pathToUtf8(estimation.faceModel) +
-                                                  ": people get no depth of their own");
+        if (!depth::PeopleFinder(estimation.faceModel).ready()) {
+            consoleLog().message(kLogWarning, "The face model " + pathToUtf8(estimation.faceModel) +
+                                                  " is missing or damaged: people get no depth of their own");
         }
         p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
         if (views) {
