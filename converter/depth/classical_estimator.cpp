@@ -2,9 +2,11 @@
 // each direction): the picture is cut into regions of uniform statistics, each placed by
 // where it meets the ground, what it rests on and what surrounds it (region_depth.h), so
 // depth follows surfaces rather than texture; that layout is combined with a scene prior,
-// motion and aerial perspective, normalised, smoothed over time and refined with the
-// picture itself as guide at half resolution (the size of the 4:2:0 chroma planes), which
-// is the size of the depth map it hands on.
+// motion parallax (motion_parallax.h), defocus behind a sharp subject (defocus_cue.h) and
+// aerial perspective, normalised; the people found (people_finder.h) are lifted whole;
+// then it is smoothed over time and refined with the picture itself as guide at half
+// resolution (the size of the 4:2:0 chroma planes), which is the size of the depth map it
+// hands on.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
