@@ -45,9 +45,10 @@ constexpr int kSmallestTemplate = 4;
 constexpr double kSameFace = 0.5;
 
 // A person in units of its face box (the box runs from the brows to the chin).
-constexpr float kHeadHalfWidth = 0.62f;
-constexpr float kHeadHalfHeight = 0.85f;
-constexpr float kHeadLift = 0.1f;      // the head's centre lies above the box's
+// The head takes in the hair, which reaches well above the brows and often past the ears.
+constexpr float kHeadHalfWidth = 0.8f;
+constexpr float kHeadHalfHeight = 1.0f;
+constexpr float kHeadLift = 0.2f;      // the head's centre lies above the box's
 constexpr float kNeckTop = 0.45f;      // below the box's centre
 constexpr float kShoulderDrop = 0.8f;  // from the neck to the full width of the shoulders
 constexpr float kNeckHalfWidth = 0.3f;

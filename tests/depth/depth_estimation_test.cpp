@@ -264,12 +264,14 @@ TEST(DepthEstimation, APersonWalkingAcrossStaysNear) {
         person = test::drawPerson(picture, w / 4 + frame * 8, h * 2 / 5, h / 4);
         estimator->estimate(picture.view(), depth);
     }
+    // The face's leading half: a face left where it was found would have fallen behind it.
     const int inset = (person.faceX1 - person.faceX0) / 5;
-    const double face = test::meanDepth(depth, w, h, person.faceX0 + inset, person.faceY0 + inset,
+    const double face = test::meanDepth(depth, w, h, (person.faceX0 + person.faceX1) / 2, person.faceY0 + inset,
                                         person.faceX1 - inset, person.faceY1 - inset);
-    const double behind = test::meanDepth(depth, w, h, person.faceX0 - 3 * inset, person.faceY0 - 2 * inset,
-                                          person.faceX1 - 3 * inset, person.faceY0);
-    EXPECT_GT(face - behind, 60.0) << "face " << face << ", backdrop just behind it " << behind;
+    const int faceWidth = person.faceX1 - person.faceX0;
+    const double ahead = test::meanDepth(depth, w, h, person.faceX1 + faceWidth, person.faceY0,
+                                         person.faceX1 + 2 * faceWidth, person.faceY1);
+    EXPECT_GT(face - ahead, 120.0) << "face " << face << ", backdrop ahead of it " << ahead;
 }
 
 // Over the shoulder: a soft, out-of-focus shoulder in the bottom corner covers part of the
