@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "converter/depth/unit_range.h"
+
 namespace kalo::depth {
 namespace {
 
@@ -12,8 +14,6 @@ constexpr float kSubjectShare = 0.02f;  // of the picture: the smallest sharp su
 constexpr float kSharpSubject = 0.5f;   // focus a subject must reach for anything to be behind it
 constexpr float kClearlySofter = 0.2f;  // focus below the subject's where "behind" begins
 constexpr float kSurelySofter = 0.5f;   // ... and where it is sure
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "converter/depth/unit_range.h"
+
 namespace kalo::depth {
 namespace {
 
@@ -14,8 +16,6 @@ constexpr float kFlatRange = 8.0f;
 // Steepest step / range: a blur over ~6 samples gives about kSoftRatio, a clean edge ~1.
 constexpr float kSoftRatio = 0.15f;
 constexpr float kSharpRatio = 0.7f;
-
-float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 
 // The largest (or smallest, with `pick` taking the smaller) of each sample's 3 x 3
 // neighbourhood: down the columns, then across.

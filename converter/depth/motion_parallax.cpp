@@ -8,6 +8,7 @@
 #include <opencv2/video/tracking.hpp>
 
 #include "converter/depth/opencv_threads.h"
+#include "converter/depth/unit_range.h"
 
 namespace kalo::depth {
 namespace {
@@ -18,8 +19,6 @@ constexpr float kStill = 0.12f;
 constexpr float kClear = 0.6f;          // a shift this far beyond the backdrop's is surely motion
 constexpr float kBackdropRows = 0.25f;  // the top quarter of the picture gives the camera's motion
 constexpr float kMaxShift = 32.0f;      // for the percentile's histogram
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 float median(std::vector<float>& values) {
     if (values.empty()) return 0.0f;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <utility>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/persistence.hpp>
@@ -14,6 +13,7 @@
 #include <opencv2/objdetect.hpp>
 
 #include "converter/depth/opencv_threads.h"
+#include "converter/depth/unit_range.h"
 
 namespace kalo::depth {
 namespace {
@@ -58,8 +58,6 @@ constexpr float kRounding = 0.08f;
 constexpr float kLeanIn = 0.15f;
 constexpr float kCertainHead = 0.6f;  // of the rounding: the inner part of the head's ellipse  // of the depth range:
                                       // the body's middle against its outline
-
-float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
 
 float overlap(const PeopleFinder::Face& a, const PeopleFinder::Face& b) {
     const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);

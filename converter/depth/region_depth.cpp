@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "converter/depth/unit_range.h"
+
 namespace kalo::depth {
 namespace {
 
@@ -21,8 +23,6 @@ constexpr float kLargerFrom = 1.5f, kLargerTo = 3.0f;           // how much larg
 // A support's width against its load's: a head rests on a neck no wider than itself, a
 // wall does not rest on the ball before it.
 constexpr float kSupportFrom = 0.3f, kSupportTo = 0.7f;
-
-float ramp(float value, float from, float to) { return std::clamp((value - from) / (to - from), 0.0f, 1.0f); }
 
 }  // namespace
 
