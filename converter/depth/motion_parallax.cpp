@@ -19,6 +19,8 @@ constexpr float kStill = 0.12f;
 constexpr float kClear = 0.6f;          // a shift this far beyond the backdrop's is surely motion
 constexpr float kBackdropRows = 0.25f;  // the top quarter of the picture gives the camera's motion
 constexpr float kMaxShift = 32.0f;      // for the percentile's histogram
+constexpr int kSmallestSide = 32;       // of the working picture, for the flow
+constexpr int kSmallestOtherSide = 8;
 
 float median(std::vector<float>& values) {
     if (values.empty()) return 0.0f;
@@ -33,6 +35,16 @@ struct MotionParallax::Flow {
     cv::Ptr<cv::DISOpticalFlow> dis;
     cv::Mat previous, current, field;
     std::vector<float> xs, ys;
+
+    // False when OpenCV refuses the pictures: then nothing is said to move.
+    bool flowBetween(const cv::Mat& from, const cv::Mat& to, cv::Mat& shifts) {
+        try {
+            dis->calc(from, to, shifts);
+            return true;
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
 };
 
 MotionParallax::MotionParallax() : flow_(std::make_unique<Flow>()) {
@@ -54,11 +66,11 @@ void MotionParallax::measure(const FloatPlane& luma, const WorkRect& rect, bool 
     Flow& f = *flow_;
     // Rounded and saturated to 8 bits, which DIS takes.
     cv::Mat(h, w, CV_32FC1, const_cast<float*>(luma.values.data())).convertTo(f.current, CV_8U);
-    const bool usable = !restart && f.previous.rows == h && f.previous.cols == w && rect.right - rect.left >= 8 &&
-                        rect.bottom - rect.top >= 8;
+    // DIS needs room for one level of its pyramid: a side of four patches and a patch.
+    const bool usable = !restart && f.previous.rows == h && f.previous.cols == w && std::max(w, h) >= kSmallestSide &&
+                        std::min(w, h) >= kSmallestOtherSide && rect.right - rect.left >= kSmallestOtherSide &&
+                        rect.bottom - rect.top >= kSmallestOtherSide && f.flowBetween(f.previous, f.current, f.field);
     if (usable) {
-        f.dis->calc(f.previous, f.current, f.field);
-
         // The camera's motion: the median shift of the top rows.
         const int bandBottom =
             rect.top + std::max(1, static_cast<int>(static_cast<float>(rect.bottom - rect.top) * kBackdropRows));

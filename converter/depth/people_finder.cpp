@@ -147,8 +147,12 @@ void PeopleFinder::find(const BytePlane& halfLuma, int factor, const WorkRect& r
         }
         cv::equalizeHist(d.half, d.search);
         const Band band = kBands[phase];
-        d.cascade.detectMultiScale(d.search, d.found, kScaleStep, kNeighbours, cv::CASCADE_SCALE_IMAGE,
-                                   cv::Size(band.smallest, band.smallest), cv::Size(band.largest, band.largest));
+        try {
+            d.cascade.detectMultiScale(d.search, d.found, kScaleStep, kNeighbours, cv::CASCADE_SCALE_IMAGE,
+                                       cv::Size(band.smallest, band.smallest), cv::Size(band.largest, band.largest));
+        } catch (const cv::Exception&) {
+            d.found.clear();  // a picture OpenCV refuses has no faces
+        }
         toWork = 1.0f / (shrink * static_cast<float>(factor));
     }
     for (const cv::Rect& r : d.found) {
@@ -192,7 +196,11 @@ void PeopleFinder::follow(const FloatPlane& workLuma) {
             const int reach = std::max(kLeastReach, box.width / 2);
             const cv::Rect around =
                 cv::Rect(box.x - reach, box.y - reach, box.width + 2 * reach, box.height + 2 * reach) & picture;
-            cv::matchTemplate(d.current(around), d.previous(box), d.match, cv::TM_CCOEFF_NORMED);
+            try {
+                cv::matchTemplate(d.current(around), d.previous(box), d.match, cv::TM_CCOEFF_NORMED);
+            } catch (const cv::Exception&) {
+                continue;  // stays where it was
+            }
             double best = 0;
             cv::Point at;
             cv::minMaxLoc(d.match, nullptr, &best, nullptr, &at);

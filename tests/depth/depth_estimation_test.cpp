@@ -419,6 +419,25 @@ TEST(DepthEstimation, StillShotHoldsStillAndSmoothingCalmsSensorNoise) {
     EXPECT_LT(smoothedChange, singleChange * 0.5) << smoothedChange << " vs " << singleChange;
 }
 
+// The smallest and oddest pictures a source may have, moving and with a face model: each
+// gets a depth map of its half size, and nothing fails on the way.
+TEST(DepthEstimation, TinyAndOddPicturesMoveWithoutFailing) {
+    for (const auto& [w, h] : {std::pair{4, 4}, std::pair{16, 16}, std::pair{20, 12}, std::pair{34, 6},
+                               std::pair{6, 34}, std::pair{48, 27}, std::pair{50, 50}, std::pair{97, 33}}) {
+        DepthFilterOptions options;
+        options.faceModel = KALO_TEST_FACE_MODEL;
+        auto estimator = createClassicalEstimator(options, w, h);
+        DepthMap depth;
+        for (int frame = 0; frame < PeopleFinder::picturesPerSearch() + 2; ++frame) {
+            Picture picture(w, h);
+            test::paintBlocks(picture, 0, 0, w, h, 120, 80, 2, 3, frame);
+            estimator->estimate(picture.view(), depth);
+            ASSERT_EQ(depth.width, (w + 1) / 2) << w << "x" << h;
+            ASSERT_EQ(depth.height, (h + 1) / 2) << w << "x" << h;
+        }
+    }
+}
+
 TEST(DepthEstimation, SceneCutRestartsSmoothing) {
     const int w = 480;
     const int h = 270;
