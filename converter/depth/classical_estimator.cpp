@@ -35,9 +35,9 @@ constexpr int kWorkRows = 120;
 constexpr int kGuideRadius = 3;      // in working samples: a 7 x 7 window, about 60 pixels at 1080p
 constexpr float kGuideEps = 0.005f;  // squared 0..1 guide units: edges of ~0.07 and more count
 constexpr float kScreenLevel = kScreenPlaneDepth / 255.0f;
-constexpr int kSideBand = 40;
-constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};  // how alike neighbours must be to be one surface  //
-                                                            // thousandths of the width where the sides are held back
+constexpr int kSideBand = 40;  // thousandths of the width where the sides are held back
+// How alike neighbouring pieces must be to be one surface, in three readings (region_map.h).
+constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};
 
 // Sharpness brings nothing forward (a patterned wall is sharp and far); its lack only sends
 // back what lies behind a sharp subject (defocus_cue.h), and tells haze from detail in the

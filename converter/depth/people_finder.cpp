@@ -54,10 +54,9 @@ constexpr float kShoulderDrop = 0.8f;  // from the neck to the full width of the
 constexpr float kNeckHalfWidth = 0.3f;
 constexpr float kShoulderHalfWidth = 1.5f;
 constexpr float kBodyLength = 7.0f;
-constexpr float kRounding = 0.08f;
-constexpr float kLeanIn = 0.15f;
-constexpr float kCertainHead = 0.6f;  // of the rounding: the inner part of the head's ellipse  // of the depth range:
-                                      // the body's middle against its outline
+constexpr float kRounding = 0.08f;    // of the depth range: the body's middle against its outline
+constexpr float kLeanIn = 0.15f;      // how far the outline alone lifts a region mostly outside it
+constexpr float kCertainHead = 0.6f;  // of the rounding: the inner part of the head's ellipse
 
 float overlap(const PeopleFinder::Face& a, const PeopleFinder::Face& b) {
     const float w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
