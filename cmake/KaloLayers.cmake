@@ -21,7 +21,7 @@ set(kalo_layer_kalo_widgets kalo_config kalo_platform
 # 3D views are made by the converter's picture algorithms (no FFmpeg, no threads), so that
 # they show what the conversion writes.
 set(kalo_layer_kalo_player kalo_conversion kalo_media kalo_widgets kalo_scene kalo_config kalo_platform
-  kalo_depth_algorithms PkgConfig::FFMPEG PkgConfig::SDL2 glm::glm)
+  kalo_depth PkgConfig::FFMPEG PkgConfig::SDL2 glm::glm)
 # The scene library is the conversion's only way to the main loop: its user events.
 set(kalo_layer_kalo_conversion kalo_media kalo_scene kalo_config kalo_platform PkgConfig::SDL2)
 set(kalo_layer_kalo_screen kalo_player kalo_conversion kalo_widgets kalo_scene kalo_media
@@ -31,9 +31,11 @@ set(kalo_layer_kalo_app kalo_screen kalo_player kalo_conversion kalo_widgets kal
   kalo_media kalo_config kalo_platform
   PkgConfig::SDL2 PkgConfig::SDL2_TTF PkgConfig::SDL2_IMAGE)
 # OpenCV is an algorithm library too: no FFmpeg, and its own threads are switched off.
-set(kalo_layer_kalo_depth_algorithms opencv::depth)
+set(kalo_layer_kalo_depth opencv::depth)
+# Its private folder, for the tests and benches of its internals only.
+set(kalo_layer_kalo_depth_internals kalo_depth)
 # The converter's OS services live in the one OS layer, kalo_platform, with the application's.
-set(kalo_layer_kalo_converter kalo_depth_algorithms kalo_media kalo_platform PkgConfig::FFMPEG)
+set(kalo_layer_kalo_converter kalo_depth kalo_media kalo_platform PkgConfig::FFMPEG)
 # What the tests share: a drawing canvas, the clip factory, the child-process runner.
 set(kalo_layer_kalo_test_support PkgConfig::SDL2 GTest::gtest nlohmann_json::nlohmann_json)
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "converter/depth/people_finder.h"
+#include "kalo/depth/face_model.h"
 #include "platform/executable_path.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/synthesizer.h"
 #include "media/av_handles.h"
 
 struct AVFrame;

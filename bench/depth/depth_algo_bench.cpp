@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/depth/synthetic_picture.h"
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/people_finder.h"
+#include "kalo/depth/synthesizer.h"
+#include "kalo/depth/face_model.h"
 
 namespace {
 

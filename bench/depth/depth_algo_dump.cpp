@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/people_finder.h"
+#include "kalo/depth/synthesizer.h"
+#include "kalo/depth/face_model.h"
 
 int main(int argc, char** argv) {
     using namespace kalo::depth;

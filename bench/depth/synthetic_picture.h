@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/picture.h"
 
 namespace kalo::bench {
 

@@ -21,8 +21,8 @@
 
 #include "bench/depth_quality/rank_correlation.h"
 #include "bench/depth_quality/scene_renderer.h"
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/people_finder.h"
+#include "kalo/depth/estimator.h"
+#include "kalo/depth/face_model.h"
 
 namespace {
 

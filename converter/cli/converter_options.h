@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/filter_options.h"
 #include "converter/filters/filter_chain_split.h"
 
 namespace kalo::converter {

@@ -3,7 +3,7 @@
 // after the other) and view synthesis (or the depth-map picture for outputmode=depth).
 #include <memory>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/synthesizer.h"
 #include "converter/pipeline/picture_pool.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"

@@ -15,7 +15,7 @@ extern "C" {
 
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
-#include "converter/depth/people_finder.h"
+#include "kalo/depth/face_model.h"
 #include "converter/filters/display_fit.h"
 #include "media/source_conditioning.h"
 #include "converter/filters/video_filter_graph.h"
@@ -233,7 +233,7 @@ bool PipelineJob::prepare(std::string& error) {
         p.stereo = stereoMarkingOf(o.depth.outputMode);
         depth::DepthFilterOptions estimation = o.depth;
         estimation.faceModel = depth::faceModelIn(platform::executableDirectory());
-        if (!depth::PeopleFinder(estimation.faceModel).ready()) {
+        if (!depth::faceModelLoads(estimation.faceModel)) {
             consoleLog().message(kLogWarning, "The face model " + pathToUtf8(estimation.faceModel) +
                                                   " is missing or damaged: people get no depth of their own");
         }

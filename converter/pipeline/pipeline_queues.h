@@ -8,7 +8,7 @@
 // keep every thread busy while bounding memory (a 1080p picture is 3 MB).
 #include <memory>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/estimator.h"
 #include "converter/pipeline/bounded_queue.h"
 #include "media/av_handles.h"
 

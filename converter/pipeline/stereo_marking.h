@@ -20,7 +20,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/output_layouts.h"
 
 namespace kalo::converter {
 

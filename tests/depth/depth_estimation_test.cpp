@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/people_finder.h"
-#include "converter/depth/stereo_geometry.h"
+#include "kalo/depth/estimator.h"
+#include "people/people_finder.h"
+#include "synthesis/stereo_geometry.h"
 #include "tests/depth/test_picture.h"
 
 namespace kalo::depth {

@@ -1,7 +1,7 @@
 // The `depth` filter's option text: what it accepts, and one clear line for what it refuses.
 #include <gtest/gtest.h>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/estimator.h"
 
 namespace kalo::depth {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "converter/depth/depth_stage.h"
-#include "converter/depth/stereo_geometry.h"
+#include "kalo/depth/synthesizer.h"
+#include "synthesis/stereo_geometry.h"
 #include "tests/depth/test_picture.h"
 
 namespace kalo::depth {

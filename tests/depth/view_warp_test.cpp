@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "converter/depth/view_warp.h"
+#include "synthesis/view_warp.h"
 
 namespace kalo::depth {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/filter_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kalo::depth::DepthFilterOptions options;

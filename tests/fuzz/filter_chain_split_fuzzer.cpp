@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/depth/depth_stage.h"
+#include "kalo/depth/filter_options.h"
 #include "converter/filters/filter_chain_split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,0 +1,43 @@
+#pragma once
+// Both views of a picture at its full size, for the layouts that show full views (or mix
+// them): the side-by-side machinery (view_maps.h) on the full-resolution grid. The depth row
+// of the half-resolution grid is doubled across to W columns, shifts are counted in
+// full-resolution columns, luma rows are warped as they are (no squeeze) and 4:2:0 chroma
+// at its own half width, through every other map entry halved. Each depth row still serves
+// two luma rows and one chroma row: there is no vertical disparity.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "synthesis/depth_grid.h"
+#include "kalo/depth/estimator.h"
+#include "synthesis/view_maps.h"
+
+namespace kalo::depth {
+
+class FullViewSynthesizer {
+public:
+    explicit FullViewSynthesizer(int strength) : strength_(strength) {}
+
+    // left and right: targets of the picture's size (chroma (w+1)/2 x (h+1)/2).
+    void render(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& left, Yuv420Target& right);
+
+private:
+    void prepare(int width, int height);
+    // Row `row` of `source` through both views' samplers into the same row of each target.
+    void warpRow(const PlaneView& source, int row, int columns, const ViewRowSampler& leftSampler,
+                 const ViewRowSampler& rightSampler, MutablePlaneView& leftTarget, MutablePlaneView& rightTarget);
+
+    int strength_;
+    int width_ = 0;
+    int height_ = 0;
+    int columns_ = 0;  // the width made even: the sampler reads whole chroma pairs
+    std::array<std::int32_t, 256> leftShift_{};
+    DepthGrid depthGrid_;
+    ViewMaps maps_;
+    std::vector<std::uint8_t> depthRow_;   // one depth row doubled across
+    std::vector<std::uint8_t> sourceRow_;  // a plane row with copies of its ends on both sides
+    std::vector<std::uint8_t> spareRow_;   // a view row of an odd width, before it is cut to size
+};
+
+}  // namespace kalo::depth
