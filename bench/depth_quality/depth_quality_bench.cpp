@@ -1,4 +1,5 @@
-// Scores the converter's depth estimate against exact depth on an evaluation set of
+// Scores the converter's depth estimate against measured depth on real photographs first
+// (--real DIR: real_scene_bench.h), then against exact depth on an evaluation set of
 // rendered scenes (bench/depth_quality/scene_renderer.*): for every shot, the rank
 // correlation of the estimate with the truth (nearness, 1 / distance) on the estimator's
 // own grid, beside that of the plain "lower in the picture is nearer" gradient on the same
@@ -6,20 +7,23 @@
 // range (on still shots all of it is flicker; on moving shots the truth's own change is
 // printed beside it).
 //
-//   kalo-depth-quality [width height] [--dump DIR]   (default 640 360)
-// --dump writes each shot's last picture (luma), its true depth and ours as PGM files.
+//   kalo-depth-quality [--real DIR] [width height] [--dump DIR]   (default 640 360)
+// --real DIR: the scene folders bench/fetch_stereo_data.sh writes. --dump writes each
+// shot's last picture (luma), its true depth and ours as PGM files (for the real scenes:
+// the photograph and the last picture of each clip).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/depth_quality/portable_map.h"
 #include "bench/depth_quality/rank_correlation.h"
+#include "bench/depth_quality/real_scene_bench.h"
 #include "bench/depth_quality/scene_renderer.h"
 #include "kalo/depth/estimator.h"
 #include "kalo/depth/face_model.h"
@@ -137,13 +141,6 @@ std::vector<double> truthOnGrid(const std::vector<float>& distance, int width, i
     return nearness;
 }
 
-// A grey picture as a binary PGM file.
-void writeGrey(const std::string& path, int width, int height, const std::vector<std::uint8_t>& values) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P5\n" << width << " " << height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size()));
-}
-
 Score scoreShot(const Shot& shot, int width, int height, const std::string& dumpPrefix,
                 const std::filesystem::path& faceModel) {
     kalo::depth::DepthFilterOptions options;
@@ -193,12 +190,12 @@ Score scoreShot(const Shot& shot, int width, int height, const std::string& dump
         previous = ours;
         previousTruth = truthLevels;
         if (!dumpPrefix.empty() && i == shot.pictures - 1) {
-            writeGrey(dumpPrefix + "-picture.pgm", width, height, picture.y);
+            writePgm(dumpPrefix + "-picture.pgm", width, height, picture.y);
             std::vector<std::uint8_t> levels(truthLevels.size());
             for (std::size_t k = 0; k < levels.size(); ++k)
                 levels[k] = static_cast<std::uint8_t>(std::clamp(truthLevels[k], 0.0, 255.0));
-            writeGrey(dumpPrefix + "-truth.pgm", map.width, map.height, levels);
-            writeGrey(dumpPrefix + "-ours.pgm", map.width, map.height, map.values);
+            writePgm(dumpPrefix + "-truth.pgm", map.width, map.height, levels);
+            writePgm(dumpPrefix + "-ours.pgm", map.width, map.height, map.values);
         }
     }
     score.ours /= std::max(1, scored);
@@ -214,11 +211,14 @@ int main(int argc, char** argv) {
     int width = 640;
     int height = 360;
     std::string dump;
+    std::string real;
     std::vector<std::string> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--dump" && i + 1 < argc)
             dump = argv[++i];
+        else if (argument == "--real" && i + 1 < argc)
+            real = argv[++i];
         else
             sizes.push_back(argument);
     }
@@ -227,8 +227,16 @@ int main(int argc, char** argv) {
         height = std::atoi(sizes[1].c_str());
     }
     if ((sizes.size() != 0 && sizes.size() != 2) || width < 64 || height < 36) {
-        std::fprintf(stderr, "usage: kalo-depth-quality [width height] [--dump DIR]\n");
+        std::fprintf(stderr, "usage: kalo-depth-quality [--real DIR] [width height] [--dump DIR]\n");
         return 2;
+    }
+    const std::filesystem::path faceModel = kalo::depth::faceModelIn(std::filesystem::path(argv[0]).parent_path());
+    // Real photographs are judged first; the rendered scenes follow as the second table.
+    if (!real.empty()) {
+        if (!dump.empty()) std::filesystem::create_directories(dump);
+        if (!runRealSceneBench({real, faceModel, dump})) return 1;
+    } else {
+        std::printf("no real photographs: --real DIR scores the scenes bench/fetch_stereo_data.sh DIR writes\n\n");
     }
     const std::vector<Shot> shots = {
         {"smooth ball before a striped wall", ballBeforeStripes(), 6, [](int) { return still(); }, 0},
@@ -260,8 +268,7 @@ int main(int argc, char** argv) {
     for (const Shot& shot : shots) {
         ++number;
         const std::string prefix = dump.empty() ? std::string() : dump + "/shot" + std::to_string(number);
-        const Score s = scoreShot(shot, width, height, prefix,
-                                  kalo::depth::faceModelIn(std::filesystem::path(argv[0]).parent_path()));
+        const Score s = scoreShot(shot, width, height, prefix, faceModel);
         std::printf("%-38s %8.3f %9.3f %9.2f %9.2f\n", shot.name, s.ours, s.gradient, s.change, s.truthChange);
         std::fflush(stdout);
         ours += s.ours;

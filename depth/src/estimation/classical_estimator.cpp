@@ -2,9 +2,10 @@
 // each direction): the picture is cut into regions of uniform statistics, each placed by
 // where it meets the ground, what it rests on and what surrounds it (region_depth.h), so
 // depth follows surfaces rather than texture; that layout is combined with a scene prior,
-// motion parallax (motion_parallax.h), defocus behind a sharp subject (defocus_cue.h) and
-// aerial perspective, normalised; the people found (people_finder.h) are lifted whole;
-// then it is smoothed over time and refined with the picture itself as guide at half
+// defocus behind a sharp subject (defocus_cue.h) and aerial perspective, normalised. When
+// the camera moves, the structure its parallax reveals (motion_structure.h) takes over
+// where it is sure; the people found (people_finder.h) are lifted whole; then it is
+// smoothed over time and refined with the picture itself as guide at half
 // resolution (the size of the 4:2:0 chroma planes), which is the size of the depth map it
 // hands on.
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include "cues/frame_bars.h"
 #include "primitives/guided_filter.h"
 #include "cues/local_cues.h"
-#include "motion/motion_parallax.h"
+#include "motion/motion_structure.h"
 #include "people/people_finder.h"
 #include "regions/region_depth.h"
 #include "regions/region_map.h"
@@ -35,7 +36,9 @@ constexpr int kWorkRows = 120;
 constexpr int kGuideRadius = 3;      // in working samples: a 7 x 7 window, about 60 pixels at 1080p
 constexpr float kGuideEps = 0.005f;  // squared 0..1 guide units: edges of ~0.07 and more count
 constexpr float kScreenLevel = kScreenPlaneDepth / 255.0f;
-constexpr int kSideBand = 40;  // thousandths of the width where the sides are held back
+constexpr float kStructureTrust = 1.0f;    // the camera's parallax at full confidence
+constexpr float kStructureChange = 24.0f;  // luma steps of change it counts as, at full confidence
+constexpr int kSideBand = 40;              // thousandths of the width where the sides are held back
 // How alike neighbouring pieces must be to be one surface, in three readings (region_map.h).
 constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};
 
@@ -43,20 +46,20 @@ constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};
 // back what lies behind a sharp subject (defocus_cue.h), and tells haze from detail in the
 // farness cue.
 struct CueWeights {
-    float prior, layout, motion, farness, defocus;
+    float prior, layout, farness, defocus;
 };
 
 CueWeights weightsFor(ScenePrior kind) {
     switch (kind) {
     case ScenePrior::Portrait:
-        return {0.35f, 0.55f, 0.20f, 0.10f, 0.25f};
+        return {0.35f, 0.55f, 0.10f, 0.25f};
     case ScenePrior::Landscape:
         // Distant scenes are sharp all over; haze and sky carry more of the depth.
-        return {0.30f, 0.60f, 0.20f, 0.20f, 0.10f};
+        return {0.30f, 0.60f, 0.20f, 0.10f};
     case ScenePrior::Mixed:
         break;
     }
-    return {0.20f, 0.70f, 0.25f, 0.05f, 0.20f};
+    return {0.20f, 0.70f, 0.05f, 0.20f};
 }
 
 // Each depth sample becomes the nearest of itself and its left and right neighbours. The
@@ -122,7 +125,6 @@ public:
         const bool cut = cutDetector_.isCut(workY_, rect);
         const bool havePrevious = !cut && previousY_.width == workY_.width && previousY_.height == workY_.height;
         cues_.measure(WorkPicture{&workY_, &workU_, &workV_, &lumaBlocks_.steepest, &lumaBlocks_.range});
-        parallax_.measure(workY_, rect, !havePrevious, motion_);
 
         if (prior_.width != workY_.width || prior_.height != workY_.height || !(content == priorContent_)) {
             prior_.resize(workY_.width, workY_.height);
@@ -144,9 +146,15 @@ public:
         }
         defocus_.measure(regions_, cues_.focus(), cues_.detail(), rect, behind_);
         combineCues(rect);
+        structure_.measure(workY_, raw_, rect, !havePrevious);
+        takeStructure(rect);
         people_.follow(workY_);
         people_.find(halfY_, factor, rect, !havePrevious);
         people_.place(regions_, rect, raw_);
+        // The past, moved to where the camera now sees it: the change is what moved by itself,
+        // and each sample is smoothed with its own history.
+        structure_.carryAlong(previousY_);
+        structure_.carryAlong(smoother_.state());
         measureChange(havePrevious);
         smoother_.smooth(raw_, change_, !havePrevious);
         holdBarsAtScreen(rect);
@@ -168,19 +176,31 @@ private:
         const std::size_t n = raw_.values.size();
         const float* p = prior_.values.data();
         const float* l = layout_.values.data();
-        const float* m = motion_.values.data();
         const float* z = cues_.farness().values.data();
         const float* b = behind_.values.data();
         float* d = raw_.values.data();
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
         for (std::size_t i = 0; i < n; ++i)
-            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] + k.motion * m[i] - k.farness * z[i] - k.defocus * b[i];
+            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] - k.farness * z[i] - k.defocus * b[i];
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);
         const float scale = 1.0f / std::max(high - low, 0.05f);
         for (std::size_t i = 0; i < n; ++i) d[i] = std::min(std::max((d[i] - low) * scale, 0.0f), 1.0f);
+    }
+
+    // Where the camera's parallax is sure of the structure it takes the place of the single-
+    // picture cues: it measures what they can only guess.
+    void takeStructure(const WorkRect& rect) {
+        const FloatPlane& nearness = structure_.nearness();
+        const FloatPlane& confidence = structure_.confidence();
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const float* n = nearness.row(y);
+            const float* c = confidence.row(y);
+            float* d = raw_.row(y);
+            for (int x = rect.left; x < rect.right; ++x) d[x] += kStructureTrust * c[x] * (n[x] - d[x]);
+        }
     }
 
     void measureChange(bool havePrevious) {
@@ -192,7 +212,10 @@ private:
         const float* a = workY_.values.data();
         const float* b = previousY_.values.data();
         float* c = change_.values.data();
-        for (std::size_t i = 0; i < n; ++i) c[i] = std::fabs(a[i] - b[i]);
+        // Where the camera's parallax is sure, the depth is already steady (it is summed over
+        // the shot) and follows it at once, as it does what changes in the picture.
+        const float* sure = structure_.confidence().values.data();
+        for (std::size_t i = 0; i < n; ++i) c[i] = std::fabs(a[i] - b[i]) + kStructureChange * sure[i];
     }
 
     void holdBarsAtScreen(const WorkRect& rect) {
@@ -252,11 +275,10 @@ private:
     ContentRect priorContent_;
     SceneCutDetector cutDetector_;
     LocalCues cues_;
-    MotionParallax parallax_;
+    MotionStructure structure_;
     DefocusCue defocus_;
     FloatPlane behind_;
     PeopleFinder people_;
-    FloatPlane motion_;
     RegionMap regions_;
     RegionDepth regionDepth_;
     FloatPlane layout_, layoutPart_;

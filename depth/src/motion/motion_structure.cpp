@@ -1,0 +1,415 @@
+#include "motion/motion_structure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include "primitives/opencv_threads.h"
+#include "primitives/unit_range.h"
+
+namespace kalo::depth {
+namespace {
+
+// In working samples (about 1/9 of a 1080p picture's pixels) and luma levels.
+constexpr float kFlatStep = 1.5f;  // luma steps per sample below which the flow is guessed, not seen
+constexpr float kSharpStep = 8.0f;
+// DIS fills flat areas from their edges, which is mostly right: they keep a little trust.
+constexpr float kFlatTrust = 0.6f;
+// The spread of inverse depth (as the summed shift between the middle half of the samples)
+// below which the camera shows no parallax: flow on a still, grainy picture wanders by a few
+// hundredths of a sample a picture, and a pan's or zoom's remainder after the model by little
+// more.
+constexpr float kLeak = 0.8f;  // of the summed residuals, a picture: about five pictures' worth
+constexpr float kNoParallax = 0.15f;
+constexpr double kLasting = 2.8;  // the sum against one picture's, for parallax that lasts
+constexpr float kClearParallax = 0.5f;
+constexpr float kMeasured = 0.3f;
+// Forward motion's parallax is weaker and less sure than a slide's (it vanishes towards the
+// heading, and the model's zoom takes up much of it): it is trusted less.
+constexpr float kRadialTrust = 0.4f;
+constexpr double kZoomShift = 0.03;       // samples at the picture's edge a picture: the camera zooms
+constexpr double kFarthestHeading = 3.0;  // half picture sizes from the middle
+constexpr double kAlongTheLines = 0.7;    // share of the residuals' energy along the translation's lines
+constexpr float kGrainShift = 0.2f;  // flow below this is taken for grain: nothing moved  // confidence from which a
+                                     // sample counts in the statistics
+// A carried structure's confidence falls by this each picture that measures parallax (so new
+// views of the scene take over) and by the second while the camera holds still (so what a
+// move revealed stays for the rest of the shot).
+constexpr float kDecayMoving = 0.85f;
+constexpr float kDecayStill = 0.995f;
+constexpr float kMostConfidence = 4.0f;
+constexpr float kHalfTrust = 0.25f;  // accumulated confidence at which the structure is half trusted
+constexpr int kSpread = 2;           // samples: measurements spread into their flat neighbourhood
+constexpr int kSmallestSide = 32;    // of the working picture, for the flow
+constexpr int kSmallestOtherSide = 8;
+
+cv::Mat wrap(FloatPlane& plane) { return {plane.height, plane.width, CV_32FC1, plane.values.data()}; }
+
+void ensureSize(FloatPlane& plane, int w, int h) {
+    if (plane.width != w || plane.height != h) plane.resize(w, h);
+}
+
+float percentileOf(std::vector<float>& values, float fraction) {
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<float>(values.size() - 1));
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+}  // namespace
+
+struct MotionStructure::Flow {
+    cv::Ptr<cv::DISOpticalFlow> dis;
+    cv::Mat previous, current, field, mapX, mapY;
+
+    // False when OpenCV refuses the pictures: then nothing is said to move.
+    bool backwards(cv::Mat& shifts) {
+        try {
+            dis->calc(current, previous, shifts);
+            return true;
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
+};
+
+MotionStructure::MotionStructure() : flow_(std::make_unique<Flow>()) {
+    keepOpenCvOnTheCallingThread();
+    // The fast preset down to half the working picture's size: about 1.5 ms at 216 x 120.
+    // Where a layer ends is placed by the regions and the guided refinement, not by the flow.
+    flow_->dis = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    flow_->dis->setFinestScale(1);
+}
+
+MotionStructure::~MotionStructure() = default;
+
+void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& reference, const WorkRect& rect, bool restart) {
+    const int w = luma.width;
+    const int h = luma.height;
+    for (FloatPlane* plane : {&nearness_, &confidence_, &accumulated_, &carried_, &carriedConfidence_})
+        ensureSize(*plane, w, h);
+    parallax_ = 0;
+
+    Flow& f = *flow_;
+    // Rounded and saturated to 8 bits, which DIS takes.
+    cv::Mat(h, w, CV_32FC1, const_cast<float*>(luma.values.data())).convertTo(f.current, CV_8U);
+    // DIS needs room for one level of its pyramid: a side of four patches and a patch.
+    const bool usable = !restart && f.previous.rows == h && f.previous.cols == w && std::max(w, h) >= kSmallestSide &&
+                        std::min(w, h) >= kSmallestOtherSide && rect.right - rect.left >= kSmallestOtherSide &&
+                        rect.bottom - rect.top >= kSmallestOtherSide && f.backwards(f.field);
+    if (!usable) {
+        std::fill(nearness_.values.begin(), nearness_.values.end(), 0.0f);
+        std::fill(confidence_.values.begin(), confidence_.values.end(), 0.0f);
+        std::fill(accumulated_.values.begin(), accumulated_.values.end(), 0.0f);
+        std::fill(integratedX_.values.begin(), integratedX_.values.end(), 0.0f);
+        std::fill(integratedY_.values.begin(), integratedY_.values.end(), 0.0f);
+        std::fill(carriedConfidence_.values.begin(), carriedConfidence_.values.end(), 0.0f);
+        motion_ = CameraMotion{};
+        haveFlow_ = false;
+        std::swap(f.previous, f.current);
+        return;
+    }
+    ensureSize(field_.dx, w, h);
+    ensureSize(field_.dy, w, h);
+    cv::Mat planes[] = {wrap(field_.dx), wrap(field_.dy)};
+    cv::split(f.field, planes);
+    buildMaps();
+    haveFlow_ = true;
+
+    measureTexture(luma, rect);
+    motion_ = fitter_.fit(field_, texture_, rect, residualX_, residualY_);
+    integrateResiduals();
+    heading_ = zoomsAboutItsHeading(rect);
+    if (!heading_) findTranslationLines(integratedX_, integratedY_, texture_, rect, motion_);
+    carryForward();
+    const bool moving = measureParallax(rect);
+    const float sign = moving ? nearSign(reference, rect) : 1.0f;
+    fuse(rect, sign);
+    std::swap(f.previous, f.current);
+}
+
+// How far the flow can be trusted at each sample: the luma's steps across and down, gathered
+// over the sample's neighbourhood (the structure tensor). Along a straight edge the flow is
+// only known across it (the aperture problem): `texture_`, from the tensor's weaker direction,
+// trusts a sample's flow as a whole; the tensor itself says how well it is known along any one
+// direction, which is all the parallax needs.
+void MotionStructure::measureTexture(const FloatPlane& luma, const WorkRect& rect) {
+    const int w = luma.width;
+    const int h = luma.height;
+    for (FloatPlane* plane : {&texture_, &stepXX_, &stepXY_, &stepYY_}) {
+        ensureSize(*plane, w, h);
+        std::fill(plane->values.begin(), plane->values.end(), 0.0f);
+    }
+    for (int y = std::max(rect.top, 1); y < std::min(rect.bottom, h - 1); ++y) {
+        const float* above = luma.row(y - 1);
+        const float* here = luma.row(y);
+        const float* below = luma.row(y + 1);
+        float* xx = stepXX_.row(y);
+        float* xy = stepXY_.row(y);
+        float* yy = stepYY_.row(y);
+        for (int x = std::max(rect.left, 1); x < std::min(rect.right, w - 1); ++x) {
+            const float across = 0.5f * (here[x + 1] - here[x - 1]);
+            const float down = 0.5f * (below[x] - above[x]);
+            xx[x] = across * across;
+            xy[x] = across * down;
+            yy[x] = down * down;
+        }
+    }
+    for (FloatPlane* plane : {&stepXX_, &stepXY_, &stepYY_})
+        cv::blur(wrap(*plane), wrap(*plane), cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    for (std::size_t i = 0; i < texture_.values.size(); ++i) {
+        const float xx = stepXX_.values[i];
+        const float xy = stepXY_.values[i];
+        const float yy = stepYY_.values[i];
+        const float weaker = 0.5f * (xx + yy) - std::sqrt(0.25f * (xx - yy) * (xx - yy) + xy * xy);
+        texture_.values[i] = ramp(std::sqrt(std::max(weaker, 0.0f)), kFlatStep, kSharpStep);
+    }
+}
+
+// Where each sample of this picture was in the previous one, for cv::remap.
+void MotionStructure::buildMaps() {
+    Flow& f = *flow_;
+    const int w = field_.dx.width;
+    const int h = field_.dx.height;
+    f.mapX.create(h, w, CV_32FC1);
+    f.mapY.create(h, w, CV_32FC1);
+    for (int y = 0; y < h; ++y) {
+        const float* dx = field_.dx.row(y);
+        const float* dy = field_.dy.row(y);
+        auto* mx = f.mapX.ptr<float>(y);
+        auto* my = f.mapY.ptr<float>(y);
+        for (int x = 0; x < w; ++x) {
+            const bool moved = std::fabs(dx[x]) >= kGrainShift || std::fabs(dy[x]) >= kGrainShift;
+            mx[x] = static_cast<float>(x) + (moved ? dx[x] : 0.0f);
+            my[x] = static_cast<float>(y) + (moved ? dy[x] : 0.0f);
+        }
+    }
+}
+
+bool MotionStructure::carryAlong(FloatPlane& plane) {
+    Flow& f = *flow_;
+    if (!haveFlow_ || plane.width != f.mapX.cols || plane.height != f.mapX.rows) return false;
+    ensureSize(moved_, plane.width, plane.height);
+    cv::remap(wrap(plane), wrap(moved_), f.mapX, f.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    std::swap(plane.values, moved_.values);
+    return true;
+}
+
+// Parallax grows with the distance the camera has moved; one picture's may be lost in the
+// grain. What the camera's motion leaves is summed along each sample's path over the last
+// few pictures (leaking, so a change of direction is followed).
+void MotionStructure::integrateResiduals() {
+    ensureSize(integratedX_, residualX_.width, residualX_.height);
+    ensureSize(integratedY_, residualX_.width, residualX_.height);
+    if (!motion_.fitted) {
+        std::fill(integratedX_.values.begin(), integratedX_.values.end(), 0.0f);
+        std::fill(integratedY_.values.begin(), integratedY_.values.end(), 0.0f);
+        return;
+    }
+    carryAlong(integratedX_);
+    carryAlong(integratedY_);
+    const std::size_t n = integratedX_.values.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        integratedX_.values[i] = kLeak * integratedX_.values[i] + residualX_.values[i];
+        integratedY_.values[i] = kLeak * integratedY_.values[i] + residualY_.values[i];
+    }
+}
+
+// A camera moving forward (or back) sees the backdrop grow (or shrink) about the point it
+// heads for, which the model takes up as a zoom; that point is then the epipole, found far
+// more surely from the model than from the few samples the residuals leave.
+bool MotionStructure::zoomsAboutItsHeading(const WorkRect& rect) {
+    if (!motion_.fitted) return false;
+    const double* m = motion_.model;
+    const double halfSize = std::max(rect.right - rect.left, rect.bottom - rect.top) / 2.0;
+    if (std::fabs(m[2]) * halfSize < kZoomShift) return false;
+    // Where the model's shift, zoom and roll leave a sample in place.
+    const double det = m[2] * m[2] + m[3] * m[3];
+    const double cx = -(m[2] * m[0] - m[3] * m[1]) / det;
+    const double cy = -(m[3] * m[0] + m[2] * m[1]) / det;
+    if (std::hypot(cx, cy) > kFarthestHeading * halfSize) return false;
+    motion_.radial = true;
+    motion_.epipoleX = static_cast<float>(motion_.centreX + cx);
+    motion_.epipoleY = static_cast<float>(motion_.centreY + cy);
+    return true;
+}
+
+// The structure so far, moved to where its samples are in this picture. What comes into view
+// at the edges has no confidence yet.
+void MotionStructure::carryForward() {
+    Flow& f = *flow_;
+    cv::remap(wrap(nearness_), wrap(carried_), f.mapX, f.mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(wrap(accumulated_), wrap(carriedConfidence_), f.mapX, f.mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar(0));
+}
+
+bool MotionStructure::measureParallax(const WorkRect& rect) {
+    const int w = integratedX_.width;
+    const int h = integratedX_.height;
+    ensureSize(inverse_, w, h);
+    ensureSize(measured_, w, h);
+    std::fill(inverse_.values.begin(), inverse_.values.end(), 0.0f);
+    std::fill(measured_.values.begin(), measured_.values.end(), 0.0f);
+    if (!motion_.fitted) return false;
+
+    const float size = static_cast<float>(std::max(rect.right - rect.left, rect.bottom - rect.top));
+    // Radial parallax grows with the distance from the epipole: per unit of that distance it
+    // is tiny near the epipole, so samples there say little.
+    const float nearEpipole = 0.15f * size;
+    double acrossEnergy = 0;
+    double allEnergy = 0;
+    double summedAlong = 0;
+    double pictureAlong = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* rx = integratedX_.row(y);
+        const float* ry = integratedY_.row(y);
+        const float* rx1 = residualX_.row(y);
+        const float* ry1 = residualY_.row(y);
+        const float* texture = texture_.row(y);
+        const float* xx = stepXX_.row(y);
+        const float* xy = stepXY_.row(y);
+        const float* yy = stepYY_.row(y);
+        float* inv = inverse_.row(y);
+        float* c = measured_.row(y);
+        for (int x = rect.left; x < rect.right; ++x) {
+            float lx = 0;
+            float ly = 0;
+            parallaxLine(motion_, static_cast<float>(x), static_cast<float>(y), lx, ly);
+            const float length = std::max(std::hypot(lx, ly), 1e-3f);
+            const float along = (rx[x] * lx + ry[x] * ly) / length;
+            const float across = std::fabs(rx[x] * ly - ry[x] * lx) / length;
+            inv[x] = along / length;
+            acrossEnergy += texture[x] * across * across;
+            summedAlong += texture[x] * std::fabs(along);
+            pictureAlong += texture[x] * std::fabs(rx1[x] * lx + ry1[x] * ly) / length;
+            allEnergy += texture[x] * (along * along + across * across);
+            // Motion off the translation's line is the sample's own, not parallax.
+            const float own = ramp(across, 0.15f + 0.35f * std::fabs(along), 0.3f + 0.7f * std::fabs(along));
+            const float epipole = motion_.radial ? kRadialTrust * clamp01(length / nearEpipole) : 1.0f;
+            // How well the flow is known along the line: the luma's step in that direction.
+            const float step = std::sqrt(
+                std::max((lx * lx * xx[x] + 2.0f * lx * ly * xy[x] + ly * ly * yy[x]) / (length * length), 0.0f));
+            c[x] = (kFlatTrust + (1.0f - kFlatTrust) * ramp(step, kFlatStep, kSharpStep)) * (1.0f - own) * epipole;
+        }
+    }
+
+    // The camera's translation lays all parallax along its lines; when most of what remains
+    // runs across them, the motion is something else (things moving by themselves, a
+    // motion the model does not know) and says nothing of depth.
+    if (allEnergy <= 0 || acrossEnergy > (1.0 - kAlongTheLines) * allEnergy) return false;
+    // Parallax lasts: a sample's residual keeps its way picture after picture, so the sum
+    // grows to about 1 / (1 - kLeak) pictures' worth, where grain's random walk grows to
+    // well under half of that.
+    if (summedAlong < kLasting * pictureAlong) return false;
+    scratch_.clear();
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* inv = inverse_.row(y);
+        const float* c = measured_.row(y);
+        for (int x = rect.left; x < rect.right; ++x)
+            if (c[x] >= kMeasured) scratch_.push_back(inv[x]);
+    }
+    if (scratch_.size() < 16) return false;
+    const float q1 = percentileOf(scratch_, 0.25f);
+    const float q3 = percentileOf(scratch_, 0.75f);
+    median_ = percentileOf(scratch_, 0.5f);
+    low_ = percentileOf(scratch_, 0.02f);
+    high_ = percentileOf(scratch_, 0.98f);
+    // As a shift in samples: radial inverse depth is per sample of distance from the epipole.
+    const float typicalLength = motion_.radial ? size / 3.0f : 1.0f;
+    parallax_ = (q3 - q1) * typicalLength;
+    if (parallax_ < kNoParallax || high_ - low_ <= 0.0f) {
+        parallax_ = 0;
+        return false;
+    }
+    return true;
+}
+
+// +1 when larger inverse-depth readings are nearer, -1 when the model's sign runs the other
+// way (which depends on which way the camera moves). The shot's own structure decides once it
+// has one; before that, the single-picture estimate does.
+float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rect) {
+    // Moving forward the backdrop grows (the model's zoom takes samples of this picture back
+    // inwards, m[2] < 0), and what is nearer grows faster, so its residual points further in;
+    // moving back, the other way.
+    if (heading_) return motion_.model[2] < 0 ? -1.0f : 1.0f;
+    double carriedWeight = 0;
+    double sumC = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* cc = carriedConfidence_.row(y);
+        for (int x = rect.left; x < rect.right; ++x) {
+            carriedWeight += std::min(cc[x], 1.0f);
+            sumC += 1.0;
+        }
+    }
+    const bool own = sumC > 0 && carriedWeight / sumC > 0.3;
+    const FloatPlane& against = own ? carried_ : reference;
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* inv = inverse_.row(y);
+        const float* c = measured_.row(y);
+        const float* r = against.row(y);
+        for (int x = rect.left; x < rect.right; ++x) {
+            if (c[x] < kMeasured) continue;
+            const double a = inv[x];
+            const double b = r[x];
+            n += 1;
+            sx += a;
+            sy += b;
+            sxx += a * a;
+            syy += b * b;
+            sxy += a * b;
+        }
+    }
+    const double covariance = sxy - sx * sy / std::max(n, 1.0);
+    if (std::fabs(covariance) > 1e-9) return covariance > 0 ? 1.0f : -1.0f;
+    // No clue either way: the near side is the long tail (the backdrop takes up the model).
+    return (high_ - median_) >= (median_ - low_) ? 1.0f : -1.0f;
+}
+
+void MotionStructure::fuse(const WorkRect& rect, float sign) {
+    const int w = nearness_.width;
+    const int h = nearness_.height;
+    const bool moving = parallax_ > 0;
+    if (moving) {
+        // This picture's nearness, 0..1 between the robust extremes, weighted by its confidence
+        // and spread into flat neighbourhoods (normalised convolution).
+        const float from = sign > 0 ? low_ : -high_;
+        const float scale = 1.0f / (high_ - low_);
+        const float strength = ramp(parallax_, kNoParallax, kClearParallax);
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            float* inv = inverse_.row(y);
+            float* c = measured_.row(y);
+            for (int x = rect.left; x < rect.right; ++x) {
+                c[x] *= strength;
+                inv[x] = clamp01((sign * inv[x] - from) * scale) * c[x];
+            }
+        }
+        const cv::Size window(2 * kSpread + 1, 2 * kSpread + 1);
+        cv::blur(wrap(inverse_), wrap(inverse_), window, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(wrap(measured_), wrap(measured_), window, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    }
+    const float decay = moving ? kDecayMoving : kDecayStill;
+    for (int y = 0; y < h; ++y) {
+        const float* carried = carried_.row(y);
+        const float* carriedC = carriedConfidence_.row(y);
+        const float* weighted = inverse_.row(y);
+        const float* c = measured_.row(y);
+        float* out = nearness_.row(y);
+        float* outAccumulated = accumulated_.row(y);
+        float* outC = confidence_.row(y);
+        const bool inside = y >= rect.top && y < rect.bottom;
+        for (int x = 0; x < w; ++x) {
+            const float kept = carriedC[x] * decay;
+            const float added = moving && inside && x >= rect.left && x < rect.right ? c[x] : 0.0f;
+            const float total = kept + added;
+            out[x] = total > 1e-6f ? (kept * carried[x] + (added > 1e-6f ? weighted[x] : 0.0f)) / total : 0.0f;
+            outAccumulated[x] = std::min(total, kMostConfidence);
+            outC[x] = outAccumulated[x] / (outAccumulated[x] + kHalfTrust);
+        }
+    }
+}
+
+}  // namespace kalo::depth

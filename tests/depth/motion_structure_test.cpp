@@ -1,0 +1,139 @@
+// Depth from the camera's motion, on a ray-cast scene with exact depth: a sideways move ranks
+// the scene by its parallax and keeps that structure when the camera stops; a pure pan claims
+// no parallax; a walker before a still camera takes no depth from its speed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "kalo/depth/estimator.h"
+#include "motion/motion_structure.h"
+#include "tests/depth/moving_scene.h"
+#include "tests/depth/test_picture.h"
+
+namespace kalo::depth {
+namespace {
+
+using test::renderScene;
+using test::SceneCamera;
+
+constexpr int kWorkWidth = 216;
+constexpr int kWorkHeight = 120;
+
+FloatPlane lumaOf(const test::RenderedView& view) {
+    FloatPlane plane;
+    plane.resize(view.width, view.height);
+    plane.values = view.luma;
+    return plane;
+}
+
+double structureAgreement(const MotionStructure& structure, const test::RenderedView& truth) {
+    return test::rankCorrelation(structure.nearness().values, truth.nearness);
+}
+
+test::Picture pictureOf(const test::RenderedView& view) {
+    test::Picture picture(view.width, view.height);
+    for (std::size_t i = 0; i < view.luma.size(); ++i)
+        picture.y[i] = static_cast<std::uint8_t>(std::clamp(view.luma[i], 16.0f, 235.0f));
+    return picture;
+}
+
+// The estimator's depth map against the truth at the same samples (the map is at half size).
+double estimateAgreement(const DepthMap& depth, const test::RenderedView& truth) {
+    std::vector<float> ours, exact;
+    for (int y = 0; y < depth.height; ++y) {
+        for (int x = 0; x < depth.width; ++x) {
+            ours.push_back(depth.values[static_cast<std::size_t>(y) * depth.width + x]);
+            exact.push_back(truth.nearness[static_cast<std::size_t>(std::min(2 * y, truth.height - 1)) * truth.width +
+                                           std::min(2 * x, truth.width - 1)]);
+        }
+    }
+    return test::rankCorrelation(ours, exact);
+}
+
+TEST(MotionStructure, ASidewaysMoveRanksTheSceneByItsParallaxAndKeepsItWhenTheCameraStops) {
+    const test::MovingScene scene = test::standardMovingScene();
+    const WorkRect rect{0, 0, kWorkWidth, kWorkHeight};
+    for (const double step : {0.04, -0.04}) {  // to the right and to the left
+        SCOPED_TRACE(step);
+        MotionStructure structure;
+        FloatPlane flat;
+        flat.resize(kWorkWidth, kWorkHeight);
+        SceneCamera camera;
+        test::RenderedView view;
+        for (int frame = 0; frame < 10; ++frame) {
+            camera.x = frame * step;
+            view = renderScene(scene, camera, kWorkWidth, kWorkHeight);
+            structure.measure(lumaOf(view), flat, rect, frame == 0);
+            if (frame > 4) {
+                EXPECT_GT(structure.parallax(), 0.0f) << "picture " << frame;
+            }
+        }
+        EXPECT_GT(structureAgreement(structure, view), 0.9);
+        for (int frame = 0; frame < 30; ++frame) structure.measure(lumaOf(view), flat, rect, false);
+        EXPECT_EQ(structure.parallax(), 0.0f);
+        EXPECT_GT(structureAgreement(structure, view), 0.9) << "after the camera stopped";
+    }
+}
+
+TEST(MotionStructure, APurePanShowsNoParallax) {
+    const test::MovingScene scene = test::standardMovingScene();
+    MotionStructure structure;
+    FloatPlane flat;
+    flat.resize(kWorkWidth, kWorkHeight);
+    for (int frame = 0; frame < 12; ++frame) {
+        SceneCamera camera;
+        camera.yaw = frame * 0.012;  // about 2.5 samples a picture
+        const test::RenderedView view = renderScene(scene, camera, kWorkWidth, kWorkHeight);
+        structure.measure(lumaOf(view), flat, {0, 0, kWorkWidth, kWorkHeight}, frame == 0);
+        EXPECT_EQ(structure.parallax(), 0.0f) << "picture " << frame;
+        ASSERT_TRUE(frame == 0 || structure.cameraMotion().fitted);
+    }
+    EXPECT_LT(*std::max_element(structure.confidence().values.begin(), structure.confidence().values.end()), 0.05f);
+}
+
+// Through the whole estimator at a film's shape: depth follows the move's parallax well beyond
+// what the single picture gives.
+TEST(DepthEstimation, ASidewaysCameraMoveGivesTheSceneItsMeasuredDepth) {
+    const int w = 640;
+    const int h = 360;
+    const test::MovingScene scene = test::standardMovingScene();
+    auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+    DepthMap depth;
+    test::RenderedView view;
+    double still = 0;
+    for (int frame = 0; frame < 14; ++frame) {
+        SceneCamera camera;
+        camera.x = frame * 0.05;
+        view = renderScene(scene, camera, w, h);
+        estimator->estimate(pictureOf(view).view(), depth);
+        if (frame == 0) still = estimateAgreement(depth, view);
+    }
+    const double moving = estimateAgreement(depth, view);
+    EXPECT_GT(moving, 0.9) << "the first picture alone: " << still;
+}
+
+// A person-sized box walks across a still scene at mid-distance: its speed says nothing of its
+// depth, and it stands no nearer than the ground before its feet.
+TEST(DepthEstimation, AWalkerBeforeAStillCameraIsNoNearerThanTheGroundBeforeIt) {
+    const int w = 640;
+    const int h = 360;
+    auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+    DepthMap depth;
+    test::MovingScene scene = test::standardMovingScene();
+    scene.boxes.push_back({-2.0, 7.0, 0.5, 1.75, 21});
+    test::RenderedView view;
+    for (int frame = 0; frame < 16; ++frame) {
+        scene.boxes.back().x = -2.0 + frame * 0.12;
+        view = renderScene(scene, SceneCamera{}, w, h);
+        estimator->estimate(pictureOf(view).view(), depth);
+    }
+    const auto [x0, y0, x1, y1] = test::boxOnScreen(scene.boxes.back(), SceneCamera{}, w, h);
+    const int inset = (x1 - x0) / 5;
+    const double walker = test::meanDepth(depth, w, h, x0 + inset, y0 + inset, x1 - inset, y1 - inset);
+    const double groundBefore = test::meanDepth(depth, w, h, x0, y1 + (h - y1) / 3, x1, h);
+    EXPECT_LE(walker, groundBefore + 8) << "walker " << walker << ", ground before its feet " << groundBefore;
+}
+
+}  // namespace
+}  // namespace kalo::depth
