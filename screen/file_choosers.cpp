@@ -167,6 +167,12 @@ std::wstring outputPathForLayout(const std::wstring& source, const std::wstring&
     return defaultOutputPath(source, output, after);
 }
 
+JobSnapshot withNewSource(JobSnapshot job, const std::wstring& source) {
+    job.input = source;
+    if (!job.output.empty()) job.output = defaultOutputPath(source, job.output, job.layoutIndex);
+    return job;
+}
+
 void chooseSourceAction(const std::shared_ptr<WindowsManager>& record) {
     const std::wstring path = chooseSourceFile();
     JobSnapshot snapshot = record->snapshot();
@@ -210,10 +216,8 @@ void openChosenSource(const std::shared_ptr<WindowsManager>& record, const std::
             return;
         }
     }
-    // An output already chosen keeps its folder and takes the new source's name; a
-    // cancelled chooser leaves the output as the user set it.
-    if (newSource && !snapshot.output.empty())
-        snapshot.output = defaultOutputPath(snapshot.input, snapshot.output, snapshot.layoutIndex);
+    // A cancelled chooser leaves the output as the user set it.
+    if (newSource) snapshot = withNewSource(snapshot, snapshot.input);
     record->update(snapshot);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
 }

@@ -34,6 +34,12 @@ std::wstring defaultOutputPath(const std::wstring& source, const std::wstring& o
 // layout follows the new one; a name the user typed is theirs and stays.
 std::wstring outputPathForLayout(const std::wstring& source, const std::wstring& output, int before, int after);
 
+// The job once `source` is its new source, however it came (open chooser, menu, a drop on
+// the window): an output already chosen keeps its folder and takes the new source's name,
+// so that the next job never writes over the last one's result; no output stays none.
+// Every other choice of the job stays as it was.
+JobSnapshot withNewSource(JobSnapshot job, const std::wstring& source);
+
 // The source button's action: the open chooser; a choice becomes the record's input with
 // the command "open" and user event 20, a cancel leaves the command "nothing".
 void chooseSourceAction(const std::shared_ptr<WindowsManager>& record);

@@ -357,9 +357,9 @@ void MainScene::dropFile(char* file) {
                                                  otherText("KALO_LOADFILEINTO_FAIL"));
         } else {
             engine->paused = true;
-            JobSnapshot snapshot = windowsManager->snapshot();
-            snapshot.input = widePath;
-            windowsManager->update(snapshot);
+            // Named as a chosen source is, or the next job would replace the last result;
+            // the depth strength stays as the user left it.
+            windowsManager->update(withNewSource(windowsManager->snapshot(), widePath));
             pushUserEvent(EVT_SOURCE_LOADED);
         }
     }
@@ -391,12 +391,22 @@ void MainScene::onUserEvent(const SDL_Event& event) {
         // the picture shows in the first frame after it came.
         widgets->preview->startThumbnail();
         videoInfo->rebuild();
+        showOutputOfNewSource();
         discardQueuedMouseEvents();
         previewRefreshPending = true;
         break;
     default:
         break;
     }
+}
+
+void MainScene::showOutputOfNewSource() {
+    // A new source renamed the output already chosen (whether it was dropped or chosen in
+    // the dialog): the path line and the messages say where the next result goes, not
+    // where the last one went.
+    const std::wstring output = windowsManager->snapshot().output;
+    if (widgets && widgets->pathButton && !output.empty() && output != widgets->pathButton->outputPath)
+        widgets->pathButton->showOutput(output);
 }
 
 void MainScene::finishEvent() {

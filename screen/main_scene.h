@@ -106,6 +106,7 @@ private:
     void openStartupSource();
     void previewFilterKey(int value);
     void onUserEvent(const SDL_Event& event);
+    void showOutputOfNewSource();
     void onKey(const SDL_Event& event);
     void finishEvent();
     void drawProgress();

@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "clip_factory.h"
+#include "file_drag.h"
 #include "media_probe.h"
 #include "private_display.h"
 
@@ -361,6 +362,14 @@ testing::AssertionResult EndToEnd::waitForThumbnail() {
         "the source's thumbnail in the preview area");
     if (shown) shot("source-loaded");
     return shown;
+}
+
+testing::AssertionResult EndToEnd::dropOnWindow(const fs::path& file) {
+    const DropReport report = dragAndDropFiles(window, layout.preview.centre(), {file}, 30);
+    if (report.finished) return testing::AssertionSuccess();
+    shot("drop-not-taken");
+    return testing::AssertionFailure() << "dropping " << file << " on the window: " << report.problem << "\n"
+                                       << outputTail();
 }
 
 testing::AssertionResult EndToEnd::pickRow(const PullDownPlace& list, int row, const std::string& name) {

@@ -78,6 +78,8 @@ protected:
     // Source button, the open dialog answered with `clip`, then the thumbnail shows.
     testing::AssertionResult openSourceByButton(const std::filesystem::path& clip);
     testing::AssertionResult waitForThumbnail();
+    // Drags `file` from a file manager onto the preview area and drops it there (XDND).
+    testing::AssertionResult dropOnWindow(const std::filesystem::path& file);
     // Opens the pull-down list, waits for its rows to settle and presses row `row`.
     testing::AssertionResult pickRow(const PullDownPlace& list, int row, const std::string& name);
     // Check box ticked: the convert press asks for the output file, answered with `output`;

@@ -25,8 +25,10 @@
 #include "screen/console_panel.h"
 #include "screen/input_file_button.h"
 #include "screen/main_scene.h"
+#include "screen/middle_path_button.h"
 #include "screen/video_info.h"
 #include "widgets/ani_text_list.h"
+#include "widgets/elide_path.h"
 #include "widgets/final_progress_bar.h"
 
 namespace {
@@ -199,6 +201,9 @@ TEST_F(ConverterScreen, DroppedFilesAreCheckedByExtensionAndOpened) {
             EXPECT_EQ(after.input, file.wstring());
             EXPECT_TRUE(scene->engine->opened);
             EXPECT_TRUE(scene->engine->paused);
+            // The result goes where the last one went, under the new source's own name:
+            // a job started without the save dialog must not replace the earlier result.
+            EXPECT_EQ(after.output, L"/out/" + file.stem().wstring() + L"_SBS.mp4");
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].kind, c.box);
@@ -206,9 +211,10 @@ TEST_F(ConverterScreen, DroppedFilesAreCheckedByExtensionAndOpened) {
             EXPECT_EQ(boxes[0].text, otherText("KALO_LOADFILEINTO_FAIL"));
             EXPECT_FALSE(sourceLoaded);
             EXPECT_EQ(after.input, previous.input);
+            EXPECT_EQ(after.output, previous.output);
         }
-        // A drop never changes where the result goes or the depth strength.
-        EXPECT_EQ(after.output, before.output);
+        // A drop never changes the depth strength (only the open chooser takes it from the
+        // source's shape).
         EXPECT_EQ(after.depthLevelIndex, before.depthLevelIndex);
     }
 }
@@ -282,6 +288,32 @@ TEST_F(ConverterScreen, SourceLoadedRebuildsThePanelWithTheLastSourceOnly) {
     EXPECT_EQ(scene->videoInfo->texts[1]->text, "64x64");
     EXPECT_EQ(scene->videoInfo->texts[3]->text, "mp4");
     EXPECT_NE(scene->videoInfo->title, nullptr);
+}
+
+TEST_F(ConverterScreen, TheOutputLineFollowsTheNameOfADroppedSource) {
+    JobSnapshot job = windowsManager->snapshot();
+    job.input = L"/earlier/a.mp4";
+    job.output = L"/out/a_SBS.mp4";
+    ASSERT_TRUE(windowsManager->update(job));
+    middlePathbutton& pathButton = *scene->widgets->pathButton;
+    pathButton.showOutput(job.output);  // as the folder chooser left it
+
+    drop(clipNamed("count250.mp4", "新 片.mp4"));
+    deliverQueuedEvents();
+    const std::wstring expected = L"/out/新 片_SBS.mp4";
+    ASSERT_EQ(windowsManager->snapshot().output, expected);
+    ASSERT_NE(pathButton.pathLabel, nullptr);
+    EXPECT_EQ(pathButton.pathLabel->text, elidePath(expected));
+    ASSERT_FALSE(scene->messages->lines.empty());
+    EXPECT_EQ(scene->messages->lines.back()->text, otherText("KALO_OUTPUT") + "/out/新 片_SBS.mp4");
+
+    // A refused drop renames nothing and says nothing.
+    const std::size_t linesBefore = scene->messages->lines.size();
+    drop(clipNamed("count250.mp4", "notes.txt"));
+    deliverQueuedEvents();
+    EXPECT_EQ(windowsManager->snapshot().output, expected);
+    EXPECT_EQ(pathButton.pathLabel->text, elidePath(expected));
+    EXPECT_EQ(scene->messages->lines.size(), linesBefore);
 }
 
 TEST_F(ConverterScreen, InformationPanelLaysOutHalfSizeIconsInOneRow) {
