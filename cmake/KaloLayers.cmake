@@ -10,7 +10,8 @@ set(kalo_layer_everyone kalo_options Threads::Threads)
 # One line per library, lowest first.
 set(kalo_layer_kalo_options "")
 set(kalo_layer_kalo_platform PkgConfig::SDL2 util shell32 comdlg32 user32 ole32 uuid)
-set(kalo_layer_kalo_config kalo_platform nlohmann_json::nlohmann_json glm::glm PkgConfig::SDL2)
+# The menu's layouts, their output names and sizes are the depth library's layout table.
+set(kalo_layer_kalo_config kalo_depth kalo_platform nlohmann_json::nlohmann_json glm::glm PkgConfig::SDL2)
 # The lut3d filter text names a file of the option tables' filter list: config.
 set(kalo_layer_kalo_media kalo_config kalo_platform PkgConfig::FFMPEG)
 set(kalo_layer_kalo_scene kalo_config kalo_platform
@@ -34,8 +35,17 @@ set(kalo_layer_kalo_app kalo_screen kalo_player kalo_conversion kalo_widgets kal
 set(kalo_layer_kalo_depth opencv::depth)
 # Its private folder, for the tests and benches of its internals only.
 set(kalo_layer_kalo_depth_internals kalo_depth)
-# The converter's OS services live in the one OS layer, kalo_platform, with the application's.
-set(kalo_layer_kalo_converter kalo_depth kalo_media kalo_platform PkgConfig::FFMPEG)
+# The converter, lowest first (converter/CMakeLists.txt). Its OS services live in the one OS
+# layer, kalo_platform, with the application's.
+set(kalo_layer_kalo_converter_console kalo_platform PkgConfig::FFMPEG)
+set(kalo_layer_kalo_converter_filters kalo_converter_console kalo_depth kalo_media PkgConfig::FFMPEG)
+# The options it fills name the -vf split (filters) and the log level (console).
+set(kalo_layer_kalo_converter_cli kalo_converter_filters kalo_converter_console kalo_depth PkgConfig::FFMPEG)
+set(kalo_layer_kalo_converter_pipeline kalo_converter_cli kalo_converter_filters kalo_converter_console
+  kalo_depth kalo_media kalo_platform PkgConfig::FFMPEG)
+# All four, for the program and the tests.
+set(kalo_layer_kalo_converter kalo_converter_pipeline kalo_converter_cli kalo_converter_filters
+  kalo_converter_console)
 # What the tests share: a drawing canvas, the clip factory, the child-process runner.
 set(kalo_layer_kalo_test_support PkgConfig::SDL2 GTest::gtest nlohmann_json::nlohmann_json)
 
@@ -101,4 +111,31 @@ function(kalo_check_layers)
   endif()
 endfunction()
 
+# The converter's libraries share one source tree (every library sees the project root), so
+# their links alone would not catch an include from a folder above: a converter folder may
+# include another's headers only when that folder's library is on its line.
+set(kalo_converter_layer_folders console filters cli pipeline)
+function(kalo_check_converter_includes)
+  set(problems "")
+  foreach(folder ${kalo_converter_layer_folders})
+    file(GLOB sources ${PROJECT_SOURCE_DIR}/converter/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/converter/${folder}/*.h)
+    foreach(source ${sources})
+      file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"converter/[a-z_]+/")
+      foreach(line ${lines})
+        string(REGEX REPLACE ".*\"converter/([a-z_]+)/.*" "\\1" used "${line}")
+        if(used STREQUAL folder OR kalo_converter_${used} IN_LIST kalo_layer_kalo_converter_${folder})
+          continue()
+        endif()
+        file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${source})
+        string(APPEND problems "\n  ${name}: ${line} (kalo_converter_${folder} may not use kalo_converter_${used})")
+      endforeach()
+    endforeach()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "The converter's layers are broken: a folder includes one above it or beside it."
+                        "${problems}\nSee cmake/KaloLayers.cmake.")
+  endif()
+endfunction()
+
 kalo_check_layers()
+kalo_check_converter_includes()

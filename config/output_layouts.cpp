@@ -3,16 +3,25 @@
 #include <exception>
 #include <string>
 
+#include "kalo/depth/output_layouts.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+const kalo::depth::OutputLayoutRow& rowAt(int index) { return *kalo::depth::layoutAtMenuPosition(index); }
+
+}  // namespace
+
 const std::vector<OutputLayout>& outputLayouts() {
-    static const std::vector<OutputLayout> layouts = {
-        {"layout_sbs", L"sbs", L"_SBS"},
-        {"layout_sbs_full", L"sbs_full", L"_SBS_Full"},
-        {"layout_tb", L"tb", L"_TB"},
-        {"layout_tb_full", L"tb_full", L"_TB_Full"},
-        {"layout_crosseye", L"crosseye", L"_CrossEye"},
-        {"layout_anaglyph", L"anaglyph", L"_Anaglyph"},
-        {"layout_vr180", L"vr180", L"_VR180"},
-    };
+    static const std::vector<OutputLayout> layouts = [] {
+        std::vector<OutputLayout> list;
+        for (int position = 0; position < kalo::depth::kMenuLayoutCount; ++position) {
+            const kalo::depth::OutputLayoutRow& row = rowAt(position);
+            list.push_back({std::string("layout_") + row.name, kalo::utf8ToWide(row.name),
+                            kalo::utf8ToWide(row.offer.nameSuffix)});
+        }
+        return list;
+    }();
     return layouts;
 }
 
@@ -29,11 +38,6 @@ std::wstring layoutOutputSize(int layout, const std::wstring& eyeSize) {
     } catch (const std::exception&) {
         return eyeSize;  // not a size: the scale filter reports it as it is
     }
-    const std::wstring& mode = outputLayouts()[static_cast<std::size_t>(layout)].mode;
-    long outWidth = width;
-    long outHeight = height;
-    if (mode == L"sbs_full") outWidth = 2 * width;
-    if (mode == L"tb_full") outHeight = 2 * height;
-    if (mode == L"vr180") outWidth = 2 * height;
-    return std::to_wstring(outWidth) + L":" + std::to_wstring(outHeight);
+    const kalo::depth::SizeRule& rule = rowAt(layout).size;
+    return std::to_wstring(rule.width(width, height)) + L":" + std::to_wstring(rule.height(width, height));
 }

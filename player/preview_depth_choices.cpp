@@ -1,24 +1,25 @@
 #include "player/preview_depth_choices.h"
 
-#include <array>
 #include <cstddef>
 
 #include "config/option_tables.h"
-#include "config/output_layouts.h"
+#include "kalo/depth/output_layouts.h"
 #include "platform/text_encoding.h"
 
 namespace {
+
+namespace depth = kalo::depth;
 
 template <typename Table>
 bool within(int index, const Table& table) {
     return index >= 0 && static_cast<std::size_t>(index) < table.size();
 }
 
-bool carriesTwoViews(const std::string& layout) {
-    constexpr std::array<const char*, 5> twoViewLayouts{"sbs", "sbs_full", "tb", "tb_full", "crosseye"};
-    for (const char* name : twoViewLayouts)
-        if (layout == name) return true;
-    return false;
+// The side-by-side view shows the job's own layout when that shows both views as they are.
+std::string sideBySideViewOf(const std::string& jobLayout) {
+    const depth::OutputLayoutRow* layout = depth::layoutNamed(jobLayout);
+    if (layout && depth::showsBothViewsFlat(*layout)) return jobLayout;
+    return depth::layoutOf(depth::OutputMode::SideBySide).name;
 }
 
 }  // namespace
@@ -28,8 +29,7 @@ PreviewDepthChoices depthChoicesOf(int modeIndex, int depthLevelIndex, int layou
     // Mode 0 is the mixed default, which the command line leaves unnamed.
     if (modeIndex > 0 && within(modeIndex, modeKeys)) choices.scenePrior = kalo::wideToUtf8(modeKeys[modeIndex]);
     if (within(depthLevelIndex, depthLevelTable)) choices.strength = kalo::wideToUtf8(depthLevelTable[depthLevelIndex]);
-    if (isOutputLayout(layoutIndex))
-        choices.layout = kalo::wideToUtf8(outputLayouts()[static_cast<std::size_t>(layoutIndex)].mode);
+    if (const depth::OutputLayoutRow* layout = depth::layoutAtMenuPosition(layoutIndex)) choices.layout = layout->name;
     return choices;
 }
 
@@ -39,13 +39,13 @@ std::string depthViewOptions(PreviewView view, const PreviewDepthChoices& choice
     case PreviewView::Flat:
         return "";
     case PreviewView::Anaglyph:
-        layout = "anaglyph";
+        layout = depth::layoutOf(depth::OutputMode::Anaglyph).name;
         break;
     case PreviewView::SideBySide:
-        layout = carriesTwoViews(choices.layout) ? choices.layout : "sbs";
+        layout = sideBySideViewOf(choices.layout);
         break;
     case PreviewView::DepthMap:
-        layout = "depth";
+        layout = depth::layoutOf(depth::OutputMode::DepthMap).name;
         break;
     }
     std::string options = "outputmode=" + layout;

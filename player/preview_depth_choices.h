@@ -18,11 +18,12 @@ struct PreviewDepthChoices {
     bool operator!=(const PreviewDepthChoices& other) const { return !(*this == other); }
 };
 
-// From the job record's indices into modeKeys, depthLevelTable and outputLayouts(); an
-// index outside its table keeps that choice's default, as the command line would refuse it.
+// From the job record's indices into modeKeys, depthLevelTable and the layout menu (the
+// menu places of kalo/depth/output_layouts.h, as outputLayouts() lists them); an index
+// outside its table keeps that choice's default, as the command line would refuse it.
 PreviewDepthChoices depthChoicesOf(int modeIndex, int depthLevelIndex, int layoutIndex);
 
 // The `depth` filter options ("outputmode=...[:mode=...][:dl=N]") of a 3D view; "" for 2D.
-// The side-by-side view shows the two views as the job's layout carries them when that is
-// a two-view layout, else side by side at half width.
+// The side-by-side view shows the two views as the job's layout carries them when that
+// shows both as they are (showsBothViewsFlat), else side by side at half width.
 std::string depthViewOptions(PreviewView view, const PreviewDepthChoices& choices);

@@ -5,23 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "kalo/depth/filter_options.h"
+#include "converter/console/log_levels.h"
 #include "converter/filters/filter_chain_split.h"
+#include "kalo/depth/filter_options.h"
 
 namespace kalo::converter {
-
-// FFmpeg's log levels (same numbers as AV_LOG_*), so -loglevel also quiets the libraries.
-enum LogLevel : int {
-    kLogQuiet = -8,
-    kLogPanic = 0,
-    kLogFatal = 8,
-    kLogError = 16,
-    kLogWarning = 24,
-    kLogInfo = 32,
-    kLogVerbose = 40,
-    kLogDebug = 48,
-    kLogTrace = 56,
-};
 
 enum class AudioChoice {
     Automatic,  // copy when the container takes the codec, otherwise encode to AAC

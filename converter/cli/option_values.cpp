@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/parseutils.h>
 }
 
-#include "converter/cli/converter_options.h"
+#include "converter/console/log_levels.h"
 
 namespace kalo::converter {
 
@@ -18,8 +18,8 @@ bool parseBitRate(const std::string& text, std::int64_t& bitsPerSecond) {
     if (text.empty()) return false;
     char* end = nullptr;
     const double value = av_strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return false;
-    if (value < 1000 || value > 1e10) return false;  // below 1 kbit/s or above 10 Gbit/s: a typo
+    // Far beyond any rate an option takes, but within what the result holds.
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 1e15) return false;
     bitsPerSecond = static_cast<std::int64_t>(std::llround(value));
     return true;
 }
@@ -62,36 +62,6 @@ bool parseLogLevel(const std::string& text, int& level) {
     const long number = std::strtol(rest.c_str(), &end, 10);
     if (*end != '\0' || errno != 0 || number < kLogQuiet || number > kLogTrace) return false;
     level = static_cast<int>(number);
-    return true;
-}
-
-bool parseThreadCount(const std::string& text, int& threads) {
-    if (text == "auto") {
-        threads = 0;
-        return true;
-    }
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 3) return false;
-    const int value = std::atoi(text.c_str());
-    if (value > 64) return false;
-    threads = value;
-    return true;
-}
-
-bool parseNumberInRange(const std::string& text, double lowest, double highest, double& value) {
-    if (text.empty() || text.find_first_not_of("0123456789.-") != std::string::npos) return false;
-    char* end = nullptr;
-    const double number = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(number) || number < lowest || number > highest) return false;
-    value = number;
-    return true;
-}
-
-bool parseWholeNumberInRange(const std::string& text, int lowest, int highest, int& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789-") != std::string::npos) return false;
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || number < lowest || number > highest) return false;
-    value = static_cast<int>(number);
     return true;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Parsers for the values of single options. Each returns false when the text is not a
-// valid value; the caller words the message.
+// Readers of the values that FFmpeg's command line writes its own way. Each returns false
+// when the text is not such a value; the option's row holds its range and words the message
+// (option_table.h). Plain numbers are read by kalo/depth/option_numbers.h.
 #include <cstdint>
 #include <string>
 
 namespace kalo::converter {
 
-// "10M", "6000k", "2.5M", "800000": bits per second, SI suffixes as FFmpeg reads them.
+// "10M", "6000k", "2.5M", "800000": bits (per second), SI suffixes as FFmpeg reads them.
 bool parseBitRate(const std::string& text, std::int64_t& bitsPerSecond);
 
 // "[-][HH:]MM:SS[.m...]" or "S[.m...][s|ms|us]", as FFmpeg reads durations.
@@ -15,14 +16,5 @@ bool parseDuration(const std::string& text, std::int64_t& microseconds);
 // "quiet", "panic", "fatal", "error", "warning", "info", "verbose", "debug", "trace" or a
 // number; "repeat+" and "level+" flag prefixes are accepted and ignored.
 bool parseLogLevel(const std::string& text, int& level);
-
-// "auto" (0) or a count from 0 to 64.
-bool parseThreadCount(const std::string& text, int& threads);
-
-// A decimal number ("18", "20.5") from `lowest` to `highest`.
-bool parseNumberInRange(const std::string& text, double lowest, double highest, double& value);
-
-// A whole number from `lowest` to `highest`.
-bool parseWholeNumberInRange(const std::string& text, int lowest, int highest, int& value);
 
 }  // namespace kalo::converter

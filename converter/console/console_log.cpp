@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "converter/cli/converter_options.h"
+#include "converter/console/log_levels.h"
 #include "converter/console/status_line.h"
 #include "platform/console_output.h"
 

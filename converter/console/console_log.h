@@ -4,6 +4,8 @@
 // that a message never lands in the middle of the status row. Thread-safe.
 #include <string>
 
+#include "converter/console/log_levels.h"
+
 namespace kalo::converter {
 
 class ConsoleLog {
@@ -11,8 +13,8 @@ public:
     void setLevel(int level);
     int level() const;
 
-    // One message line (no trailing newline needed); printed when `level` is at or below
-    // the current level.
+    // One message line (no trailing newline needed); printed when `level` (log_levels.h) is
+    // at or below the current level.
     void message(int level, const std::string& text);
 
     // Rewrites the status row: "\r", the line, blanks over what a longer previous line

@@ -1,10 +1,12 @@
 #include "converter/pipeline/pipeline_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,10 +18,10 @@ extern "C" {
 #include "converter/console/console_log.h"
 #include "converter/console/status_line.h"
 #include "kalo/depth/face_model.h"
-#include "converter/filters/display_fit.h"
-#include "media/source_conditioning.h"
+#include "converter/filters/filter_plan.h"
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/audio_track.h"
+#include "converter/pipeline/bench_report.h"
 #include "converter/pipeline/default_preset.h"
 #include "converter/pipeline/depth_stages.h"
 #include "converter/pipeline/encoder_stage.h"
@@ -54,44 +56,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // keep the stop waiting for seconds, so then the stop takes effect as it would mid-run. The
 // need is estimated from processor time (finish_estimate.h), once, when the stop comes.
 constexpr double kFinishGraceSeconds = 0.3;
-
-// Filters that turn the picture upright, as players would show it.
-std::string uprightFilters(int clockwiseDegrees) {
-    switch (clockwiseDegrees) {
-    case 90:
-        return "transpose=clock";
-    case 180:
-        return "hflip,vflip";
-    case 270:
-        return "transpose=cclock";
-    default:
-        return {};
-    }
-}
-
-std::string joinFilters(const std::string& first, const std::string& second) {
-    if (first.empty()) return second;
-    if (second.empty()) return first;
-    return first + "," + second;
-}
-
-// libx264 and libx265 take 4:2:0 pictures of even sizes only: an odd width or height loses its last
-// column or row, and the user is told so in one line.
-bool trimToEvenSize(VideoFilterGraph& graph, const std::string& description, const VideoFormat& input,
-                    std::string& error) {
-    const VideoFormat out = graph.output();
-    if (out.width % 2 == 0 && out.height % 2 == 0) return true;
-    const int width = out.width & ~1;
-    const int height = out.height & ~1;
-    if (width < 2 || height < 2) return true;  // too small for anything: the encoder says so
-    const std::string size = std::to_string(width) + ":" + std::to_string(height);
-    if (!graph.configure(joinFilters(description, "crop=" + size + ":0:0"), input, error)) return false;
-    consoleLog().message(kLogWarning, "The output pictures are " + std::to_string(out.width) + "x" +
-                                          std::to_string(out.height) +
-                                          ", but 4:2:0 video needs an even width and height: trimmed by one pixel to " +
-                                          std::to_string(width) + "x" + std::to_string(height) + ".");
-    return true;
-}
 
 // One line for the sound kept and one for each stream left out, so that a person whose
 // film had several tracks knows which one the output carries.
@@ -139,6 +103,27 @@ std::string shortNumber(double value) {
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+std::string sinceStop(const PipelineControl& control) {
+    return std::to_string(static_cast<int>(seconds(Clock::now() - control.stopAskedAt()) * 1000)) +
+           " ms after the stop request";
+}
+
+// What the pictures still on their way need (finish_estimate.h), said in the log.
+double secondsToFinishNow(std::int64_t picturesRead, std::int64_t picturesWritten) {
+    const platform::ProcessCpuTimes cpu = platform::processCpuTimes();
+    WorkOnItsWay work;
+    work.picturesRead = picturesRead;
+    work.picturesWritten = picturesWritten;
+    work.processorSeconds = cpu.userSeconds + cpu.systemSeconds;
+    work.cores = std::thread::hardware_concurrency();
+    const double need = secondsToFinish(work);
+    char line[160];
+    std::snprintf(line, sizeof line, "The input was read to its end: %lld pictures on their way, about %.2f s of work",
+                  static_cast<long long>(work.picturesRead - work.picturesWritten), need);
+    consoleLog().message(kLogVerbose, line);
+    return need;
+}
+
 }  // namespace
 
 struct PipelineJob::Parts {
@@ -162,6 +147,9 @@ struct PipelineJob::Parts {
     PipelineControl control;
     PipelineCounters counters;
     PipelineQueues queues;
+    std::string outputFile;  // the checked output file (outputFileName)
+    OutputContainer container;
+    VideoEncoderSettings settings;
     TimeWindow window;
     StereoMarking stereo;        // none without the depth filter
     bool pictureOutput = false;  // a .jpg or .png: the first picture only, no sound
@@ -174,103 +162,100 @@ PipelineJob::PipelineJob(const ConverterOptions& options, std::function<int()> s
 PipelineJob::~PipelineJob() = default;
 
 bool PipelineJob::prepare(std::string& error) {
+    if (!openSource(error) || !buildFilters(error) || !openEncoder(error)) return false;
+    // Everything that reads is open now (the input, files named by filters): the output
+    // must be none of them, whatever their names.
+    if (!checkOutputIsNotRead(parts_->outputFile, error)) return false;
+    if (!openOutput(error)) return false;
+    reportOutput();
+    return true;
+}
+
+bool PipelineJob::openSource(std::string& error) {
     Parts& p = *parts_;
     const ConverterOptions& o = options_;
-
     if (!p.input.open(o.inputPath, p.inputInterrupt.callback(), error)) return false;
-    std::string outputFile;
-    if (!outputFileName(o.outputPath, outputFile, error)) return false;
-    OutputContainer container;
-    if (!chooseOutputContainer(outputFile, container, error)) return false;
-    VideoEncoderSettings settings;
-    if (!planVideoEncoder(o, container, settings, error)) return false;
-    p.pictureOutput = container.picture();
-    if (!checkOutputTarget(outputFile, {o.overwrite, o.neverOverwrite}, error)) return false;
+    if (!outputFileName(o.outputPath, p.outputFile, error)) return false;
+    if (!chooseOutputContainer(p.outputFile, p.container, error)) return false;
+    if (!planVideoEncoder(o, p.container, p.settings, error)) return false;
+    p.pictureOutput = p.container.picture();
+    if (!checkOutputTarget(p.outputFile, {o.overwrite, o.neverOverwrite}, error)) return false;
     if (consoleLog().level() >= kLogInfo) av_dump_format(p.input.context(), 0, o.inputPath.c_str(), 0);
 
     if (!p.decoder.open(p.input.videoStream(), o.decoderThreads, error)) return false;
     p.window = effectiveTimeWindow(o);
     p.input.seekTo(p.window.startUs);
+    return true;
+}
+
+bool PipelineJob::buildFilters(std::string& error) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    const FilterOptions plan{o.filters, o.depth, p.pictureOutput, p.settings.picture};
 
     VideoFormat sourceFormat = p.decoder.format();
     if (sourceFormat.pixelFormat == AV_PIX_FMT_NONE)
         sourceFormat.pixelFormat = static_cast<AVPixelFormat>(p.input.videoStream()->codecpar->format);
-    // Fields, dynamic range and colour signal first, so that the rotation, the user's colour
-    // look and the depth work all see whole frames of SDR BT.709.
-    SourceSignal signal = signalOf(*p.input.videoStream()->codecpar);
-    if (isPictureInput(p.input.context())) signal = pictureSignal(signal);
-    const SourceConditioning conditioning = conditionSource(signal);
-    if (!conditioning.description.empty()) consoleLog().message(kLogInfo, conditioning.description);
-    std::string before =
-        joinFilters(conditioning.filters, joinFilters(uprightFilters(p.input.displayRotation()), o.filters.before));
-    if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
-    const bool fitting = o.filters.hasDepth && o.depth.fitWidth > 0;
-    if (fitting) {
-        // The shape of what the filters before depth give, at its display aspect, decides
-        // the fit: the rotation and any crop or scale the user asked for come first.
-        const VideoFormat shaped = p.filtersBefore.output();
-        const DisplayFit fit = fitForDisplay(shaped, o.depth.fitWidth, o.depth.fitHeight);
-        if (fit.needed()) {
-            before = joinFilters(before, displayFitFilters(fit));
-            if (!p.filtersBefore.configure(before, sourceFormat, error)) return false;
-            const auto n = [](int value) { return std::to_string(value); };
-            consoleLog().message(kLogInfo, "Fitted " + n(shaped.width) + "x" + n(shaped.height) + " (SAR " +
-                                               n(std::max(shaped.sampleAspect.num, 1)) + ":" +
-                                               n(std::max(shaped.sampleAspect.den, 1)) +
-                                               ") at its display aspect into " + n(fit.canvasWidth) + "x" +
-                                               n(fit.canvasHeight) + " with black bars");
-        }
+    SourceProperties source{signalOf(*p.input.videoStream()->codecpar), p.input.displayRotation()};
+    if (isPictureInput(p.input.context())) source.signal = pictureSignal(source.signal);
+    const FilterStep before = sourceFilters(source, plan);
+    if (!before.note.empty()) consoleLog().message(kLogInfo, before.note);
+    if (!p.filtersBefore.configure(before.filters, sourceFormat, error)) return false;
+    const FilterStep fitted = fittedFilters(before, p.filtersBefore.output(), plan);
+    if (fitted.filters != before.filters) {
+        if (!p.filtersBefore.configure(fitted.filters, sourceFormat, error)) return false;
+        consoleLog().message(kLogInfo, fitted.note);
     }
 
-    const VideoFormat& pictures = p.filtersBefore.output();
-    if (o.filters.hasDepth) {
-        if (pictures.width < 2 || pictures.height < 2) {
-            error = "The pictures reaching the depth filter are too small (" + std::to_string(pictures.width) + "x" +
-                    std::to_string(pictures.height) + ")";
-            return false;
-        }
-        const bool views = o.depth.outputMode != depth::OutputMode::DepthMap;
-        p.stereo = stereoMarkingOf(o.depth.outputMode);
-        depth::DepthFilterOptions estimation = o.depth;
-        estimation.faceModel = depth::faceModelIn(platform::executableDirectory());
-        if (!depth::faceModelLoads(estimation.faceModel)) {
-            consoleLog().message(kLogWarning, "The face model " + pathToUtf8(estimation.faceModel) +
-                                                  " is missing or damaged: people get no depth of their own");
-        }
-        p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
-        if (views) {
-            const AVRational sar = pictures.sampleAspect;
-            const double displayAspect = static_cast<double>(pictures.width) * std::max(sar.num, 1) /
-                                         (static_cast<double>(pictures.height) * std::max(sar.den, 1));
-            p.synthesizer = depth::createStereoSynthesizer(o.depth, pictures.width, pictures.height, displayAspect);
-        }
-        if (!p.estimator || (views && !p.synthesizer)) {
-            error = "Cannot set up the depth filter for " + std::to_string(pictures.width) + "x" +
-                    std::to_string(pictures.height) + " pictures";
-            return false;
-        }
-    }
-    // What the depth filter gives: the layout's size; a VR180 picture is a map of the sphere,
-    // square pixels whatever the source's were (its screen took the display aspect in).
-    p.depthOutput = pictures;
-    if (o.filters.hasDepth) {
-        const depth::PictureSize size = depth::outputSizeOf(o.depth.outputMode, pictures.width, pictures.height);
-        p.depthOutput.width = size.width;
-        p.depthOutput.height = size.height;
-        if (o.depth.outputMode == depth::OutputMode::Vr180) p.depthOutput.sampleAspect = AVRational{1, 1};
-    }
-    // A fitted picture has square pixels whatever the scale after depth makes of it: the
-    // eyes are packed side by side, which no sample aspect describes, and players that
-    // read one would stretch each eye again.
-    const std::string after = fitting ? joinFilters(o.filters.after, "setsar=1") : o.filters.after;
+    if (o.filters.hasDepth && !setUpDepth(error)) return false;
+    p.depthOutput = depthOutputFormat(p.filtersBefore.output(), plan);
+    const std::string after = userFiltersAfterDepth(plan);
     if (!p.filtersAfter.configure(after, p.depthOutput, error)) return false;
-    if (!p.pictureOutput && !trimToEvenSize(p.filtersAfter, after, p.depthOutput, error)) return false;
-    // Last, once the size is settled: the encoder's own picture format (encoder_picture_format.h).
-    if (settings.picture.pixelFormat != AV_PIX_FMT_YUV420P || !settings.picture.filters.empty()) {
-        const std::string toEncoder = joinFilters(p.filtersAfter.description(), settings.picture.filters);
-        if (!p.filtersAfter.configure(toEncoder, p.depthOutput, error, settings.picture.pixelFormat)) return false;
+    // Last, once the size the user's filters give is known: an even size and the encoder's
+    // own picture format.
+    const EncoderChain toEncoder = encoderFilters(after, p.filtersAfter.output(), plan);
+    if (toEncoder.filters != after || toEncoder.pixelFormat != AV_PIX_FMT_YUV420P) {
+        if (!p.filtersAfter.configure(toEncoder.filters, p.depthOutput, error, toEncoder.pixelFormat)) return false;
     }
+    if (!toEncoder.note.empty()) consoleLog().message(kLogWarning, toEncoder.note);
+    return true;
+}
 
+bool PipelineJob::setUpDepth(std::string& error) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    const VideoFormat& pictures = p.filtersBefore.output();
+    const std::string size = std::to_string(pictures.width) + "x" + std::to_string(pictures.height);
+    if (pictures.width < 2 || pictures.height < 2) {
+        error = "The pictures reaching the depth filter are too small (" + size + ")";
+        return false;
+    }
+    p.stereo = stereoMarkingOf(o.depth.outputMode);
+    depth::DepthFilterOptions estimation = o.depth;
+    estimation.faceModel = depth::faceModelIn(platform::executableDirectory());
+    if (!depth::faceModelLoads(estimation.faceModel)) {
+        consoleLog().message(kLogWarning, "The face model " + pathToUtf8(estimation.faceModel) +
+                                              " is missing or damaged: people get no depth of their own");
+    }
+    p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
+    const bool views = depth::layoutOf(o.depth.outputMode).views.count > 0;
+    if (views) {
+        const AVRational sar = pictures.sampleAspect;
+        const double displayAspect = static_cast<double>(pictures.width) * std::max(sar.num, 1) /
+                                     (static_cast<double>(pictures.height) * std::max(sar.den, 1));
+        p.synthesizer = depth::createStereoSynthesizer(o.depth, pictures.width, pictures.height, displayAspect);
+    }
+    if (!p.estimator || (views && !p.synthesizer)) {
+        error = "Cannot set up the depth filter for " + size + " pictures";
+        return false;
+    }
+    return true;
+}
+
+bool PipelineJob::openEncoder(std::string& error) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    VideoEncoderSettings& settings = p.settings;
     // A preset on the command line always wins; otherwise the lightest effort that keeps
     // the picture at this size and rate (default_preset.h).
     const VideoFormat& encoded = p.filtersAfter.output();
@@ -280,27 +265,34 @@ bool PipelineJob::prepare(std::string& error) {
         settings.preset = defaultHevcPreset();
     settings.threads = o.encoderThreads;
     settings.stereo = p.stereo;
-    settings.globalHeader = (container.format->flags & AVFMT_GLOBALHEADER) != 0;
-    if (!p.encoder.open(p.filtersAfter.output(), settings, error)) return false;
+    settings.globalHeader = (p.container.format->flags & AVFMT_GLOBALHEADER) != 0;
+    if (!p.encoder.open(encoded, settings, error)) return false;
 
     if (p.input.audioStream() && o.audio != AudioChoice::Drop && !p.pictureOutput) {
         p.audio.emplace();
-        if (!p.audio->open(p.input.audioStream(), o.audio, container.format, p.window, p.input.startOffsetUs(), error))
+        if (!p.audio->open(p.input.audioStream(), o.audio, p.container.format, p.window, p.input.startOffsetUs(),
+                           error))
             return false;
     }
+    return true;
+}
 
-    // Everything that reads is open now (the input, files named by filters): the output
-    // must be none of them, whatever their names.
-    if (!checkOutputIsNotRead(outputFile, error)) return false;
-
+bool PipelineJob::openOutput(std::string& error) {
+    Parts& p = *parts_;
     // Everything is checked: only now does a file appear, beside the target.
-    p.file = std::make_unique<OutputFile>(outputFile);
+    p.file = std::make_unique<OutputFile>(p.outputFile);
     if (!p.file->create(error)) return false;
-    if (!p.muxer.open(p.file->temporaryUrl(), container.format, p.encoder.context(), p.stereo,
+    if (!p.muxer.open(p.file->temporaryUrl(), p.container.format, p.encoder.context(), p.stereo,
                       p.audio ? &*p.audio : nullptr, p.outputInterrupt.callback(), error))
         return false;
     p.outputInterrupt.never();
+    return true;
+}
 
+void PipelineJob::reportOutput() const {
+    const Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    const VideoEncoderSettings& settings = p.settings;
     const VideoFormat& out = p.filtersAfter.output();
     const AVCodecContext* encoder = p.encoder.context();
     std::string summary = "Output: '" + o.outputPath + "', " + encodedPictureName(settings) + " " +
@@ -318,15 +310,12 @@ bool PipelineJob::prepare(std::string& error) {
     if (p.audio) summary += std::string(", audio ") + (p.audio->copying() ? "copied" : "encoded to AAC");
     consoleLog().message(kLogInfo, summary);
     reportStreamsTaken(p.input.context(), p.input.videoStream(), p.audio ? p.input.audioStream() : nullptr);
-    return true;
 }
 
 PipelineOutcome PipelineJob::run() {
     Parts& p = *parts_;
-    const ConverterOptions& o = options_;
-    const bool depthStages = o.filters.hasDepth;
+    const bool depthStages = options_.filters.hasDepth;
     BoundedQueue<FramePtr>& encoderInput = depthStages ? p.queues.toEncode : p.queues.decoded;
-
     ReaderStage reader({p.input, p.decoder, p.filtersBefore, p.audio ? &*p.audio : nullptr, p.muxer, p.window,
                         p.control, p.queues, p.queues.decoded, p.pictureOutput ? 1 : 0});
     EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.muxer, p.control, p.counters, p.queues});
@@ -338,17 +327,6 @@ PipelineOutcome PipelineJob::run() {
     }
 
     const Clock::time_point start = Clock::now();
-    auto printStatus = [&](std::int64_t frames) {
-        if (!o.printStatus) return;
-        ProgressSnapshot snapshot;
-        snapshot.frames = frames;
-        snapshot.elapsedSeconds = seconds(Clock::now() - start);
-        snapshot.quality = p.counters.quality.load();
-        snapshot.bytesWritten = p.muxer.bytesWritten();
-        snapshot.outputSeconds = p.muxer.videoEndUs() >= 0 ? p.muxer.videoEndUs() / 1e6 : -1;
-        consoleLog().status(formatStatusLine(snapshot));
-    };
-
     std::vector<std::thread> threads;
     std::atomic<bool> readerDone{false};
     threads.emplace_back([&] {
@@ -366,125 +344,88 @@ PipelineOutcome PipelineJob::run() {
         p.counters.encoderThreadCpuSeconds = platform::threadCpuSeconds();
     });
 
+    StopPolicy stopPolicy(kFinishGraceSeconds);
     Clock::time_point nextStatus = start;
-    Clock::time_point stopAt{};
-    const auto sinceStop = [&] {
-        return std::to_string(static_cast<int>(seconds(Clock::now() - stopAt) * 1000)) + " ms after the stop request";
-    };
-    enum class AfterTheEnd { Undecided, LetThrough, Stop };
-    AfterTheEnd afterTheEnd = AfterTheEnd::Undecided;
-    const auto takeStopRequests = [&] {
-        const int requests = stopRequests_();
-        if (requests < 1) return;
-        if (!p.control.stopRequested()) {
-            // Once the whole input was read, the last pictures are on their way: letting
-            // them through is the quickest way to a complete file, if they need no more
-            // than a moment. A second request stops as usual.
-            if (reader.reachedEnd() && requests < 2) {
-                if (afterTheEnd == AfterTheEnd::Undecided) {
-                    stopAt = Clock::now();
-                    const platform::ProcessCpuTimes cpu = platform::processCpuTimes();
-                    WorkOnItsWay work;
-                    work.picturesRead = reader.picturesHandedOn();
-                    work.picturesWritten = p.muxer.videoPacketsWritten();
-                    work.processorSeconds = cpu.userSeconds + cpu.systemSeconds;
-                    work.cores = std::thread::hardware_concurrency();
-                    const double need = secondsToFinish(work);
-                    char line[160];
-                    std::snprintf(line, sizeof line,
-                                  "The input was read to its end: %lld pictures on their way, about %.2f s of work",
-                                  static_cast<long long>(work.picturesRead - work.picturesWritten), need);
-                    consoleLog().message(kLogVerbose, line);
-                    afterTheEnd = need <= kFinishGraceSeconds ? AfterTheEnd::LetThrough : AfterTheEnd::Stop;
-                    if (afterTheEnd == AfterTheEnd::LetThrough)
-                        consoleLog().message(kLogVerbose, "Letting the last pictures through");
-                    else
-                        consoleLog().message(kLogVerbose, "The last pictures need longer: stopping");
-                }
-                if (afterTheEnd == AfterTheEnd::LetThrough) return;
-            }
-            if (afterTheEnd == AfterTheEnd::Undecided) stopAt = Clock::now();
-            p.control.requestStop(stopAt);
-            p.queues.abortAll();
-            consoleLog().message(kLogVerbose, "Stop requested: finishing the file written so far");
-        }
-        if (requests >= 2) p.control.cutFlushShort();
-    };
     while (!encoder.finished()) {
         std::this_thread::sleep_for(kPollInterval);
-        takeStopRequests();
+        takeStopRequests(stopPolicy, reader.reachedEnd(), reader.picturesHandedOn());
         // The reader may sit in a read that never returns (an input that stalls).
         if (p.control.stopRequested() && !readerDone) platform::wakeBlockedThread(threads.front());
         if (Clock::now() >= nextStatus) {
-            printStatus(p.muxer.videoPacketsWritten());
+            printStatus(start);
             nextStatus = Clock::now() + kStatusInterval;
         }
     }
     // A stop that ended the reader's read may have come after the last poll.
-    takeStopRequests();
+    takeStopRequests(stopPolicy, reader.reachedEnd(), reader.picturesHandedOn());
     // The encoder is done, so nothing consumes any more: release whoever still waits.
     p.queues.abortAll();
     for (std::thread& thread : threads) thread.join();
-    if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "Pipeline ended " + sinceStop());
+    if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "Pipeline ended " + sinceStop(p.control));
+    return finish(!p.control.failed() && reader.reachedEnd() && encoder.flushedFully(), start);
+}
 
-    const bool completed = !p.control.failed() && reader.reachedEnd() && encoder.flushedFully();
-    PipelineOutcome outcome;
-    if (p.control.failed() || (!completed && !p.control.stopRequested())) {
+void PipelineJob::takeStopRequests(StopPolicy& policy, bool inputReadToEnd, std::int64_t picturesRead) {
+    Parts& p = *parts_;
+    const StopPolicy::AfterTheEnd before = policy.afterTheEnd();
+    const StopPolicy::Orders orders = policy.take(stopRequests_(), inputReadToEnd, Clock::now(), [&] {
+        return secondsToFinishNow(picturesRead, p.muxer.videoPacketsWritten());
+    });
+    if (before == StopPolicy::AfterTheEnd::Undecided && policy.afterTheEnd() == StopPolicy::AfterTheEnd::LetThrough)
+        consoleLog().message(kLogVerbose, "Letting the last pictures through");
+    if (before == StopPolicy::AfterTheEnd::Undecided && policy.afterTheEnd() == StopPolicy::AfterTheEnd::Stop)
+        consoleLog().message(kLogVerbose, "The last pictures need longer: stopping");
+    if (orders.stop) {
+        p.control.requestStop(policy.stopAskedAt());
+        p.queues.abortAll();
+        consoleLog().message(kLogVerbose, "Stop requested: finishing the file written so far");
+    }
+    if (orders.cutFlushShort) p.control.cutFlushShort();
+}
+
+void PipelineJob::printStatus(Clock::time_point start) const {
+    const Parts& p = *parts_;
+    if (!options_.printStatus) return;
+    ProgressSnapshot snapshot;
+    snapshot.frames = p.muxer.videoPacketsWritten();
+    snapshot.elapsedSeconds = seconds(Clock::now() - start);
+    snapshot.quality = p.counters.quality.load();
+    snapshot.bytesWritten = p.muxer.bytesWritten();
+    snapshot.outputSeconds = p.muxer.videoEndUs() >= 0 ? p.muxer.videoEndUs() / 1e6 : -1;
+    consoleLog().status(formatStatusLine(snapshot));
+}
+
+PipelineOutcome PipelineJob::finish(bool completed, Clock::time_point start) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    const auto abandon = [&](PipelineResult result, std::string message) {
         p.muxer.abandon();
         p.file->discard();
         if (o.printStatus) consoleLog().endStatus();
-        outcome.result = PipelineResult::Failed;
-        outcome.message = p.control.failed() ? p.control.failure() : "The conversion ended early for no known reason";
-        return outcome;
-    }
-    if (!completed && p.muxer.videoPacketsWritten() == 0) {
-        p.muxer.abandon();
-        p.file->discard();
-        if (o.printStatus) consoleLog().endStatus();
-        outcome.result = PipelineResult::Stopped;
-        outcome.message = "Stopped before any picture was written; '" + o.outputPath + "' was left as it was.";
-        return outcome;
-    }
+        return PipelineOutcome{result, std::move(message)};
+    };
+    if (p.control.failed() || (!completed && !p.control.stopRequested()))
+        return abandon(PipelineResult::Failed,
+                       p.control.failed() ? p.control.failure() : "The conversion ended early for no known reason");
+    if (!completed && p.muxer.videoPacketsWritten() == 0)
+        return abandon(PipelineResult::Stopped,
+                       "Stopped before any picture was written; '" + o.outputPath + "' was left as it was.");
     // The last status line tells every frame the file will hold.
-    printStatus(p.muxer.videoPacketsWritten());
+    printStatus(start);
     if (o.printStatus) consoleLog().endStatus();
     std::string error;
     if (!p.muxer.close(completed ? OutputMuxer::Ending::Complete : OutputMuxer::Ending::Stopped, error) ||
         !p.file->commit(error)) {
         p.file->discard();
-        outcome.result = PipelineResult::Failed;
-        outcome.message = error;
-        return outcome;
+        return PipelineOutcome{PipelineResult::Failed, error};
     }
-    if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "File finished " + sinceStop());
+    if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "File finished " + sinceStop(p.control));
+    if (o.benchmark) printBenchReport(p.counters, p.muxer.videoPacketsWritten(), seconds(Clock::now() - start));
 
-    if (o.benchmark) {
-        const platform::ProcessCpuTimes cpu = platform::processCpuTimes();
-        char line[256];
-        std::snprintf(line, sizeof line, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs", cpu.userSeconds,
-                      cpu.systemSeconds, seconds(Clock::now() - start));
-        consoleLog().message(kLogInfo, line);
-        const auto perFrame = [](double total, std::int64_t frames) {
-            return frames > 0 ? total * 1000.0 / frames : 0.0;
-        };
-        std::snprintf(line, sizeof line,
-                      "bench: depth=%.2fms/frame synthesis=%.2fms/frame frames=%lld (thread CPU time)",
-                      perFrame(p.counters.depthCpuSeconds.load(), p.counters.depthFrames.load()),
-                      perFrame(p.counters.synthesisCpuSeconds.load(), p.counters.synthesisFrames.load()),
-                      static_cast<long long>(p.counters.depthFrames.load()));
-        consoleLog().message(kLogInfo, line);
-        const std::int64_t frames = std::max<std::int64_t>(1, p.muxer.videoPacketsWritten());
-        std::snprintf(line, sizeof line, "bench: reader=%.2fms/frame encoder-thread=%.2fms/frame (thread CPU time)",
-                      p.counters.readerCpuSeconds.load() * 1000.0 / frames,
-                      p.counters.encoderThreadCpuSeconds.load() * 1000.0 / frames);
-        consoleLog().message(kLogInfo, line);
-    }
-
-    outcome.result = completed ? PipelineResult::Completed : PipelineResult::Stopped;
-    if (!completed)
-        outcome.message = "Stopped: " + std::to_string(p.muxer.videoPacketsWritten()) + " frames (" +
-                          formatClockTime(p.muxer.videoEndUs() / 1e6) + ") written to '" + o.outputPath + "'.";
-    return outcome;
+    if (completed) return PipelineOutcome{PipelineResult::Completed, {}};
+    return PipelineOutcome{PipelineResult::Stopped, "Stopped: " + std::to_string(p.muxer.videoPacketsWritten()) +
+                                                        " frames (" + formatClockTime(p.muxer.videoEndUs() / 1e6) +
+                                                        ") written to '" + o.outputPath + "'."};
 }
 
 }  // namespace kalo::converter

@@ -2,11 +2,14 @@
 // One conversion from start to end: everything that can fail is checked and set up before
 // the output is touched (prepare), then the pipeline's threads run while this thread
 // prints the status line and watches for stop requests (run).
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "converter/cli/converter_options.h"
+#include "converter/pipeline/stop_policy.h"
 
 namespace kalo::converter {
 
@@ -34,7 +37,22 @@ public:
     PipelineOutcome run();
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Parts;
+
+    // The steps of prepare(), in order; each false with a one-line `error`.
+    bool openSource(std::string& error);    // the input, the output's name and kind, the decoder
+    bool buildFilters(std::string& error);  // the filter graphs around the depth stage (filter_plan.h)
+    bool setUpDepth(std::string& error);    // the estimator and synthesizer for the pictures reaching them
+    bool openEncoder(std::string& error);   // the video encoder and the sound
+    bool openOutput(std::string& error);    // the temporary output file and its muxer
+    void reportOutput() const;              // the "Output:" line and the streams taken
+
+    // The steps of run().
+    void takeStopRequests(StopPolicy& policy, bool inputReadToEnd, std::int64_t picturesRead);
+    void printStatus(Clock::time_point start) const;
+    PipelineOutcome finish(bool completed, Clock::time_point start);
+
     const ConverterOptions& options_;
     std::function<int()> stopRequests_;
     std::unique_ptr<Parts> parts_;

@@ -28,35 +28,17 @@ bool attach(AVStream* stream, AVPacketSideDataType type, void* data, std::size_t
 }  // namespace
 
 StereoMarking stereoMarkingOf(depth::OutputMode layout) {
+    const depth::OutputLayoutRow& row = depth::layoutOf(layout);
     StereoMarking m;
-    switch (layout) {
-    case depth::OutputMode::SideBySide:
-    case depth::OutputMode::SideBySideFull:
-        m.framePackingArrangement = kSideBySideArrangement;
-        m.stereo = true;
-        m.stereoType = AV_STEREO3D_SIDEBYSIDE;
-        break;
-    case depth::OutputMode::TopBottom:
-    case depth::OutputMode::TopBottomFull:
-        m.framePackingArrangement = kTopBottomArrangement;
-        m.stereo = true;
-        m.stereoType = AV_STEREO3D_TOPBOTTOM;
-        break;
-    case depth::OutputMode::CrossEye:
-        m.stereo = true;
-        m.stereoType = AV_STEREO3D_SIDEBYSIDE;
-        m.stereoFlags = AV_STEREO3D_FLAG_INVERT;
-        break;
-    case depth::OutputMode::Vr180:
-        m.framePackingArrangement = kSideBySideArrangement;
-        m.stereo = true;
-        m.stereoType = AV_STEREO3D_SIDEBYSIDE;
-        m.halfSphere = true;
-        break;
-    case depth::OutputMode::Anaglyph:
-    case depth::OutputMode::DepthMap:
-        break;
-    }
+    if (row.views.packing == depth::ViewPacking::None) return m;
+    m.stereo = true;
+    m.stereoType = row.views.packing == depth::ViewPacking::TopBottom ? AV_STEREO3D_TOPBOTTOM : AV_STEREO3D_SIDEBYSIDE;
+    m.stereoFlags = row.views.rightFirst ? AV_STEREO3D_FLAG_INVERT : 0;
+    // libx264 can only say "left view first".
+    if (!row.views.rightFirst)
+        m.framePackingArrangement =
+            row.views.packing == depth::ViewPacking::TopBottom ? kTopBottomArrangement : kSideBySideArrangement;
+    m.halfSphere = row.views.halfSphere;
     return m;
 }
 

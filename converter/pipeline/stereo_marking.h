@@ -1,7 +1,8 @@
 #pragma once
-// How the output tells players the layout of its pictures, in one table: the H.264
-// frame-packing SEI that libx264 writes, and the stream side data from which the muxers
-// write MP4's `st3d` (and `sv3d` for VR180) and Matroska's StereoMode (and Projection).
+// How the output tells players the layout of its pictures: the H.264 frame-packing SEI that
+// libx264 writes, and the stream side data from which the muxers write MP4's `st3d` (and
+// `sv3d` for VR180) and Matroska's StereoMode (and Projection). Read from each layout's row
+// (kalo/depth/output_layouts.h: how the views lie, the right view first, the half sphere):
 //
 //   layout            SEI arrangement   stereo 3D                     sphere
 //   sbs, sbs_full     3 (side by side)  side by side                  -

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "converter/console/console_log.h"
-#include "converter/pipeline/encoder_params.h"
+#include "converter/cli/encoder_params.h"
 #include "media/av_error_text.h"
 
 namespace kalo::converter {

@@ -1,126 +1,108 @@
-// Option text of the `depth` filter: "key=value" pairs separated by ':'.
-//   outputmode=LAYOUT           sbs (default), sbs_full, tb, tb_full, crosseye, anaglyph,
-//                               vr180 or depth: see OutputMode in kalo/depth/output_layouts.h
-//   mode=portrait|landscape     close-up or distant scene prior; absent: mixed scenes
-//   dl=N                        strength, the largest parallax: see stereo_geometry.h for the
-//                               unit (thousandths of the picture width) and range 0..100
-//   fit=WxH                     the size each eye is shown at (the output size for
-//                               sbs): the picture is fitted into that shape at its display
-//                               aspect, with black bars on the screen plane
-//   fov=DEG                     vr180 only: the degrees the virtual screen spans across,
-//                               30..170 (default 90); refused with other layouts, where it
-//                               would silently do nothing
-// A later key repeats an earlier one and wins, as in FFmpeg's own option strings.
-#include "kalo/depth/estimator.h"
+// Option text of the `depth` filter: "key=value" pairs separated by ':', each key one row of
+// depthOptionRows() below (its value, its refusal, its help). A later key repeats an earlier
+// one and wins, as in FFmpeg's own option strings.
+#include "kalo/depth/filter_options.h"
+#include "kalo/depth/option_numbers.h"
 #include "synthesis/stereo_geometry.h"
 
 namespace kalo::depth {
 namespace {
 
-struct LayoutName {
-    const char* name;
-    OutputMode mode;
-    const char* description;
-};
-constexpr LayoutName kLayouts[] = {
-    {"sbs", OutputMode::SideBySide, "side by side"},
-    {"sbs_full", OutputMode::SideBySideFull, "side by side, full width"},
-    {"tb", OutputMode::TopBottom, "top-bottom"},
-    {"tb_full", OutputMode::TopBottomFull, "top-bottom, full height"},
-    {"crosseye", OutputMode::CrossEye, "cross-eyed (right view on the left)"},
-    {"anaglyph", OutputMode::Anaglyph, "red-cyan anaglyph"},
-    {"vr180", OutputMode::Vr180, "VR180 (half spheres side by side)"},
-    {"depth", OutputMode::DepthMap, "depth map"},
-};
+// "a, b, c or d"
+template <typename Names>
+std::string listed(const Names& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
 
-// A whole number of at most three digits within [low, high].
-bool parseSmallNumber(const std::string& value, int low, int high, int& result) {
-    if (value.empty() || value.size() > 3) return false;
-    int number = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + (c - '0');
-    }
-    if (number < low || number > high) return false;
-    result = number;
+std::vector<const char*> layoutNames(bool halfSphereOnly) {
+    std::vector<const char*> names;
+    for (const OutputLayoutRow& layout : kOutputLayouts)
+        if (!halfSphereOnly || layout.views.halfSphere) names.push_back(layout.name);
+    return names;
+}
+
+bool applyLayout(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    const OutputLayoutRow* layout = layoutNamed(value);
+    if (layout) options.outputMode = layout->mode;
+    return layout != nullptr;
+}
+
+bool applyScenePrior(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    if (value == "portrait")
+        options.scenePrior = ScenePrior::Portrait;
+    else if (value == "landscape")
+        options.scenePrior = ScenePrior::Landscape;
+    else
+        return false;
     return true;
 }
 
-// "WxH", each a whole number from 2 to 16384.
-bool parseFitSize(const std::string& value, int& width, int& height) {
-    const std::size_t cross = value.find('x');
-    if (cross == std::string::npos) return false;
-    const auto number = [](const std::string& text, int& out) {
-        if (text.empty() || text.size() > 5) return false;
-        int n = 0;
-        for (char c : text) {
-            if (c < '0' || c > '9') return false;
-            n = n * 10 + (c - '0');
-        }
-        if (n < 2 || n > 16384) return false;
-        out = n;
-        return true;
-    };
-    return number(value.substr(0, cross), width) && number(value.substr(cross + 1), height);
+bool applyStrength(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
+    return parseWholeNumber(value, row.lowest, row.highest, options.strength);
 }
 
-bool applyOption(const std::string& key, const std::string& value, DepthFilterOptions& options, std::string& error) {
-    if (key == "outputmode") {
-        for (const LayoutName& layout : kLayouts) {
-            if (value == layout.name) {
-                options.outputMode = layout.mode;
-                return true;
-            }
-        }
-        error = "depth: invalid outputmode '" + value +
-                "' (expected sbs, sbs_full, tb, tb_full, crosseye, anaglyph, vr180 or depth)";
-        return false;
-    }
-    if (key == "mode") {
-        if (value == "portrait") {
-            options.scenePrior = ScenePrior::Portrait;
-        } else if (value == "landscape") {
-            options.scenePrior = ScenePrior::Landscape;
-        } else {
-            error = "depth: invalid mode '" + value + "' (expected portrait or landscape)";
-            return false;
-        }
-        return true;
-    }
-    if (key == "dl") {
-        if (!parseSmallNumber(value, kMinStrength, kMaxStrength, options.strength)) {
-            error = "depth: invalid dl '" + value + "' (expected a whole number from " + std::to_string(kMinStrength) +
-                    " to " + std::to_string(kMaxStrength) + ")";
-            return false;
-        }
-        return true;
-    }
-    if (key == "fit") {
-        if (!parseFitSize(value, options.fitWidth, options.fitHeight)) {
-            error = "depth: invalid fit '" + value + "' (expected WIDTHxHEIGHT, each from 2 to 16384)";
-            return false;
-        }
-        return true;
-    }
-    if (key == "fov") {
-        if (!parseSmallNumber(value, kMinFieldOfView, kMaxFieldOfView, options.fieldOfView)) {
-            error = "depth: invalid fov '" + value + "' (expected whole degrees from " +
-                    std::to_string(kMinFieldOfView) + " to " + std::to_string(kMaxFieldOfView) + ")";
-            return false;
-        }
-        return true;
-    }
-    error = "depth: unknown option '" + key + "' (known: outputmode, mode, dl, fit, fov)";
-    return false;
+bool applyFit(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
+    return parseSizeText(value, row.lowest, row.highest, options.fitWidth, options.fitHeight);
+}
+
+bool applyFieldOfView(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
+    return parseWholeNumber(value, row.lowest, row.highest, options.fieldOfView);
+}
+
+const DepthOptionRow* rowOf(const std::string& key) {
+    for (const DepthOptionRow& row : depthOptionRows())
+        if (key == row.key) return &row;
+    return nullptr;
 }
 
 }  // namespace
 
-const char* outputModeDescription(OutputMode mode) {
-    for (const LayoutName& layout : kLayouts) {
-        if (layout.mode == mode) return layout.description;
+const std::vector<DepthOptionRow>& depthOptionRows() {
+    static const std::vector<DepthOptionRow> rows = {
+        {"outputmode", DepthOptionKind::Layout, 0, 0, "", "outputmode=LAYOUT",
+         "what comes out for pictures of W x H reaching the filter (with\n"
+         "fit, W x H is the eye's shape); stereo layouts are marked for\n"
+         "players (H.264 frame packing, MP4 st3d, Matroska StereoMode):",
+         applyLayout},
+        {"mode", DepthOptionKind::Word, 0, 0, "portrait or landscape", "mode=portrait",
+         "close-up scene prior; mode=landscape: distant scenes; absent: mixed", applyScenePrior},
+        // The unit and range of the strength: stereo_geometry.h.
+        {"dl", DepthOptionKind::WholeNumber, kMinStrength, kMaxStrength, "a whole number", "dl=N",
+         "strength: the largest parallax, in thousandths of the picture\n"
+         "width, 0 to 100 (default 25)",
+         applyStrength},
+        {"fit", DepthOptionKind::Size, 2, 16384, "WIDTHxHEIGHT, each", "fit=WxH",
+         "the size each eye is shown at (the output size for sbs): the\n"
+         "picture is fitted at its display aspect (sample aspect and\n"
+         "rotation taken in) into that shape, with black bars on the screen\n"
+         "plane, so that no source is stretched; without it the picture\n"
+         "keeps its own shape, which a scale after depth may stretch",
+         applyFit},
+        // Refused with layouts that have no screen to size (below), where it would silently
+        // do nothing.
+        {"fov", DepthOptionKind::WholeNumber, kMinFieldOfView, kMaxFieldOfView, "whole degrees", "fov=DEG",
+         "vr180 only (refused with other layouts): the degrees the screen\n"
+         "spans across, 30 to 170 (default 90); its height follows the\n"
+         "picture's display aspect",
+         applyFieldOfView},
+    };
+    return rows;
+}
+
+std::string expectedValueOf(const DepthOptionRow& row) {
+    switch (row.kind) {
+    case DepthOptionKind::Layout:
+        return listed(layoutNames(false));
+    case DepthOptionKind::WholeNumber:
+    case DepthOptionKind::Size:
+        return std::string(row.expected) + " from " + std::to_string(row.lowest) + " to " + std::to_string(row.highest);
+    case DepthOptionKind::Word:
+        break;
     }
-    return "";
+    return row.expected;
 }
 
 bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options, std::string& error) {
@@ -137,7 +119,19 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
             return false;
         }
         const std::string key = pair.substr(0, equals);
-        if (!applyOption(key, pair.substr(equals + 1), parsed, error)) return false;
+        const std::string value = pair.substr(equals + 1);
+        const DepthOptionRow* row = rowOf(key);
+        if (!row) {
+            std::string known;
+            for (const DepthOptionRow& each : depthOptionRows())
+                known += (known.empty() ? "" : ", ") + std::string(each.key);
+            error = "depth: unknown option '" + key + "' (known: " + known + ")";
+            return false;
+        }
+        if (!row->apply(*row, value, parsed)) {
+            error = "depth: invalid " + key + " '" + value + "' (expected " + expectedValueOf(*row) + ")";
+            return false;
+        }
         fieldOfViewGiven = fieldOfViewGiven || key == "fov";
         start = end + 1;
         if (end + 1 == text.size()) {
@@ -145,8 +139,12 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
             return false;
         }
     }
-    if (fieldOfViewGiven && parsed.outputMode != OutputMode::Vr180) {
-        error = "depth: fov applies to outputmode=vr180 only";
+    // Only a half sphere has a screen whose width the field of view sets.
+    if (fieldOfViewGiven && !layoutOf(parsed.outputMode).views.halfSphere) {
+        std::string layouts;
+        for (const char* name : layoutNames(true))
+            layouts += (layouts.empty() ? "" : " or ") + std::string("outputmode=") + name;
+        error = "depth: fov applies to " + layouts + " only";
         return false;
     }
     options = parsed;

@@ -5,7 +5,7 @@
 // appears.
 #include <gtest/gtest.h>
 
-#include "converter/pipeline/encoder_params.h"
+#include "converter/cli/encoder_params.h"
 #include "media_fixtures.h"
 
 namespace kalo::test {

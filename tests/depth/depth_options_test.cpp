@@ -1,7 +1,11 @@
 // The `depth` filter's option text: what it accepts, and one clear line for what it refuses.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "kalo/depth/estimator.h"
+#include "kalo/depth/option_numbers.h"
 
 namespace kalo::depth {
 namespace {
@@ -98,6 +102,116 @@ TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
         EXPECT_FALSE(error.empty()) << text;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(options.strength, 33) << "options changed by a refused text: " << text;
+    }
+}
+
+TEST(DepthOptions, RefusalsSayWhatWasExpected) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"outputmode=3d",
+         "depth: invalid outputmode '3d' (expected sbs, sbs_full, tb, tb_full, crosseye, anaglyph, vr180 or depth)"},
+        {"mode=closeup", "depth: invalid mode 'closeup' (expected portrait or landscape)"},
+        {"dl=101", "depth: invalid dl '101' (expected a whole number from 0 to 100)"},
+        {"dl=-1", "depth: invalid dl '-1' (expected a whole number from 0 to 100)"},
+        {"fit=1x1080", "depth: invalid fit '1x1080' (expected WIDTHxHEIGHT, each from 2 to 16384)"},
+        {"fit=1920", "depth: invalid fit '1920' (expected WIDTHxHEIGHT, each from 2 to 16384)"},
+        {"outputmode=vr180:fov=171", "depth: invalid fov '171' (expected whole degrees from 30 to 170)"},
+        {"colour=red", "depth: unknown option 'colour' (known: outputmode, mode, dl, fit, fov)"},
+        {"outputmode=tb:fov=120", "depth: fov applies to outputmode=vr180 only"},
+        {"outputmode", "depth: malformed option 'outputmode' (expected key=value)"},
+        {"outputmode=sbs:", "depth: malformed option text 'outputmode=sbs:' (ends with ':')"},
+    };
+    for (const Case& c : cases) {
+        DepthFilterOptions options;
+        std::string error;
+        EXPECT_FALSE(parseDepthFilterOptions(c.text, options, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// Every row of the layout table is a value of outputmode, and only a half sphere takes fov.
+TEST(DepthOptions, EveryLayoutRowIsAnOutputMode) {
+    for (const OutputLayoutRow& layout : kOutputLayouts) {
+        SCOPED_TRACE(layout.name);
+        DepthFilterOptions options;
+        std::string error;
+        ASSERT_TRUE(parseDepthFilterOptions(std::string("outputmode=") + layout.name, options, error)) << error;
+        EXPECT_EQ(options.outputMode, layout.mode);
+        EXPECT_EQ(parseDepthFilterOptions(std::string("outputmode=") + layout.name + ":fov=100", options, error),
+                  layout.views.halfSphere)
+            << error;
+    }
+}
+
+// The -h lines of the options with a range name that range, so that they cannot drift apart.
+TEST(DepthOptions, HelpStatesEachRange) {
+    for (const DepthOptionRow& option : depthOptionRows()) {
+        if (option.kind != DepthOptionKind::WholeNumber) continue;
+        std::string help = option.help;
+        for (char& c : help)
+            if (c == '\n') c = ' ';
+        const std::string range = std::to_string(option.lowest) + " to " + std::to_string(option.highest);
+        EXPECT_NE(help.find(range), std::string::npos) << option.key << ": " << help;
+    }
+}
+
+TEST(OptionNumbers, ReadPlainDigitsWithinTheRange) {
+    struct WholeCase {
+        const char* text;
+        int lowest, highest;
+        bool accepted;
+        int value;
+    };
+    const WholeCase wholes[] = {
+        {"25", 0, 100, true, 25},
+        {"0", 0, 100, true, 0},
+        {"100", 0, 100, true, 100},
+        {"0025", 0, 100, true, 25},
+        {"101", 0, 100, false, 0},
+        {"1", 2, 16384, false, 0},
+        {"", 0, 100, false, 0},
+        {"-1", 0, 100, false, 0},
+        {"+5", 0, 100, false, 0},
+        {" 5", 0, 100, false, 0},
+        {"5 ", 0, 100, false, 0},
+        {"2.5", 0, 100, false, 0},
+        {"25px", 0, 100, false, 0},
+        {"99999999999999999999", 0, 100000, false, 0},
+        {"100000", 1, 100000, true, 100000},
+    };
+    for (const WholeCase& c : wholes) {
+        int value = -7;
+        EXPECT_EQ(parseWholeNumber(c.text, c.lowest, c.highest, value), c.accepted) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.accepted ? c.value : -7) << "'" << c.text << "'";
+    }
+    struct DecimalCase {
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const DecimalCase decimals[] = {
+        {"20", true, 20},   {"22.5", true, 22.5}, {"0", true, 0},    {"51", true, 51},
+        {"51.5", false, 0}, {"-1", false, 0},     {"1e1", false, 0}, {"1.2.3", false, 0},
+        {"", false, 0},     {"nan", false, 0},    {" 20", false, 0},
+    };
+    for (const DecimalCase& c : decimals) {
+        double value = -7;
+        EXPECT_EQ(parseDecimalNumber(c.text, 0, 51, value), c.accepted) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.accepted ? c.value : -7) << "'" << c.text << "'";
+    }
+    int width = -7;
+    int height = -7;
+    EXPECT_TRUE(parseSizeText("1920x1080", 2, 16384, width, height));
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    for (const char* bad : {"1920x1", "1920", "x1080", "1920x", "1920X1080", "1920x1080x2", "16385x2", "-2x2"}) {
+        width = height = -7;
+        EXPECT_FALSE(parseSizeText(bad, 2, 16384, width, height)) << bad;
+        EXPECT_EQ(width, -7) << bad;
+        EXPECT_EQ(height, -7) << bad;
     }
 }
 

@@ -59,24 +59,6 @@ void squeezeRows(const PlaneView& from, const MutablePlaneView& to, int first, i
 
 }  // namespace
 
-PictureSize outputSizeOf(OutputMode mode, int width, int height) {
-    switch (mode) {
-    case OutputMode::SideBySideFull:
-        return {2 * width, height};
-    case OutputMode::TopBottomFull:
-        return {width, 2 * height};
-    case OutputMode::Vr180:
-        return {2 * height, height};
-    case OutputMode::SideBySide:
-    case OutputMode::TopBottom:
-    case OutputMode::CrossEye:
-    case OutputMode::Anaglyph:
-    case OutputMode::DepthMap:
-        break;
-    }
-    return {width, height};
-}
-
 void LayoutPacker::viewTargets(int width, int height, const Yuv420Target& out, Yuv420Target& left,
                                Yuv420Target& right) {
     // A second view at an even offset starts on a chroma sample of its own.

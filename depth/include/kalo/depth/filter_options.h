@@ -2,6 +2,7 @@
 // The options of the `depth` filter, as the converter's filter text and the preview give them.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kalo/depth/output_layouts.h"
 
@@ -30,6 +31,30 @@ struct DepthFilterOptions {
     // placed like any other object.
     std::filesystem::path faceModel;
 };
+
+// What an option's value is: a layout's name (output_layouts.h), a word of its own, a whole
+// number or "WxH" (option_numbers.h).
+enum class DepthOptionKind { Layout, Word, WholeNumber, Size };
+
+// One option of the filter, declared once: how its value is read, what a refusal says, and
+// its lines in the converter's -h.
+struct DepthOptionRow {
+    const char* key;
+    DepthOptionKind kind;
+    int lowest;  // WholeNumber, and each side of a Size: the range
+    int highest;
+    const char* expected;  // a refusal's "(expected ...)"; a range adds " from LOWEST to HIGHEST"
+    const char* usage;     // -h's left column: "dl=N"
+    const char* help;      // -h's text beside it, lines separated by '\n'
+    // Stores a value of this kind that the range allows; false when the value is not one.
+    bool (*apply)(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options);
+};
+
+// Every option, in the order -h lists them.
+const std::vector<DepthOptionRow>& depthOptionRows();
+
+// What a refusal of `row`'s value says it expected: "a whole number from 0 to 100".
+std::string expectedValueOf(const DepthOptionRow& row);
 
 // Parses the option text of one `depth` filter instance (what follows "depth=", possibly
 // empty). Returns false and fills `error` with one line on an unknown key or a bad value.

@@ -1,4 +1,4 @@
-#include "converter/pipeline/encoder_params.h"
+#include "converter/cli/encoder_params.h"
 
 #include <algorithm>
 

@@ -1,0 +1,368 @@
+#include "converter/cli/option_table.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "converter/cli/encoder_option_rules.h"
+#include "converter/cli/encoder_params.h"
+#include "converter/cli/option_values.h"
+
+namespace kalo::converter {
+namespace {
+
+// What the values are.
+
+constexpr double kUnbounded = std::numeric_limits<double>::max();
+
+ValueRule noValue() { return {}; }
+
+ValueRule anyText(const char* expected = "") { return {ValueKind::Text, 0, 0, {}, expected}; }
+
+ValueRule oneOf(std::vector<const char*> choices, const char* expected) {
+    return {ValueKind::Choice, 0, 0, std::move(choices), expected};
+}
+
+ValueRule wholeNumber(int lowest, int highest, const char* expected) {
+    return {ValueKind::WholeNumber, double(lowest), double(highest), {}, expected};
+}
+
+ValueRule decimalNumber(double lowest, double highest, const char* expected) {
+    return {ValueKind::Decimal, lowest, highest, {}, expected};
+}
+
+ValueRule countOrAuto(int lowest, int highest, const char* expected) {
+    return {ValueKind::CountOrAuto, double(lowest), double(highest), {}, expected};
+}
+
+// Below 1 kbit/s or above 10 Gbit/s a rate or size is a typo (a forgotten suffix).
+ValueRule bitRate(const char* expected) { return {ValueKind::BitRate, 1000, 1e10, {}, expected}; }
+
+ValueRule duration(double lowestMicroseconds, const char* expected) {
+    return {ValueKind::Duration, lowestMicroseconds, kUnbounded, {}, expected};
+}
+
+// What they set.
+
+OptionHandler setFlag(bool ConverterOptions::*field, bool value) {
+    return [field, value](ParseState& s, const OptionValue&, std::string&) {
+        s.options().*field = value;
+        return true;
+    };
+}
+
+OptionHandler setText(std::string ConverterOptions::*field) {
+    return [field](ParseState& s, const OptionValue& v, std::string&) {
+        s.options().*field = v.text;
+        return true;
+    };
+}
+
+OptionHandler setBits(std::int64_t ConverterOptions::*field) {
+    return [field](ParseState& s, const OptionValue& v, std::string&) {
+        s.options().*field = v.whole;
+        return true;
+    };
+}
+
+OptionHandler setAction(CommandAction action) {
+    return [action](ParseState& s, const OptionValue&, std::string&) {
+        s.parsed.action = action;
+        s.stop = true;
+        return true;
+    };
+}
+
+// An option that means one thing before -i and another after it.
+template <typename Field>
+Field& inputOrOutput(ParseState& s, Field ConverterOptions::*input, Field ConverterOptions::*output) {
+    return s.options().*(s.inputSeen ? output : input);
+}
+
+bool setInput(ParseState& s, const OptionValue& v, std::string& error) {
+    if (v.text.empty()) {
+        error = "The input file name after -i is empty.";
+        return false;
+    }
+    s.options().inputPath = v.text;
+    s.inputSeen = true;
+    return true;
+}
+
+bool setFilters(ParseState& s, const OptionValue& v, std::string& error) {
+    ConverterOptions& options = s.options();
+    if (!splitFilterChainAtDepth(v.text, options.filters, error)) return false;
+    options.videoFilterText = v.text;
+    options.depth = depth::DepthFilterOptions{};
+    if (options.filters.hasDepth) {
+        std::string depthError;
+        if (!depth::parseDepthFilterOptions(options.filters.depthOptions, options.depth, depthError)) {
+            error = "Invalid depth filter options '" + options.filters.depthOptions + "': " + depthError;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool setEncoderParams(ParseState& s, const OptionValue& v, std::string& error) {
+    const std::string encoder = v.name.compare(0, 5, "-x265") == 0 ? "libx265" : "libx264";
+    if (!s.options().encoderParamsFor.empty() && s.options().encoderParamsFor != encoder) {
+        error = "Options -x264-params and -x265-params contradict each other: one encoder runs.";
+        return false;
+    }
+    std::vector<EncoderParam> params;
+    std::string why;
+    if (v.text.empty() || !splitEncoderParams(v.text, params, why)) return false;
+    s.options().encoderParams = v.text;
+    s.options().encoderParamsFor = encoder;
+    return true;
+}
+
+bool setCodecTag(ParseState& s, const OptionValue& v, std::string&) {
+    const bool printable = std::all_of(v.text.begin(), v.text.end(),
+                                       [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 127; });
+    if (v.text.size() != 4 || !printable) return false;
+    s.options().codecTag = v.text;
+    return true;
+}
+
+std::vector<CommandOption> rows() {
+    using S = OptionScope;
+    using State = ParseState;
+    using Value = OptionValue;
+    return {
+        // General options
+        {{"-h", "-help", "--help", "-?"},
+         S::General,
+         noValue(),
+         {{"-h, -help", "show this help and exit"}},
+         setAction(CommandAction::ShowHelp)},
+        {{"-version", "--version"},
+         S::General,
+         noValue(),
+         {{"-version", "show the version and exit"}},
+         setAction(CommandAction::ShowVersion)},
+        {{"-hide_banner"},
+         S::General,
+         noValue(),
+         {{"-hide_banner", "do not print the banner"}},
+         setFlag(&ConverterOptions::hideBanner, true)},
+        {{"-loglevel", "-v"},
+         S::General,
+         anyText("quiet, panic, fatal, error, warning, info, verbose, debug, trace or a number"),
+         {{"-loglevel LEVEL",
+           "quiet, panic, fatal, error, warning, info (default), verbose,\n"
+           "debug, trace, or a number (-v is the same)"}},
+         [](State& s, const Value& v, std::string&) { return parseLogLevel(v.text, s.options().logLevel); }},
+        {{"-y"},
+         S::General,
+         noValue(),
+         {{"-y", "overwrite the output file without asking"}},
+         setFlag(&ConverterOptions::overwrite, true)},
+        {{"-n"},
+         S::General,
+         noValue(),
+         {{"-n", "never overwrite an existing output file"}},
+         setFlag(&ConverterOptions::neverOverwrite, true)},
+        {{"-nostats"},
+         S::General,
+         noValue(),
+         {{"-nostats / -stats", "hide / show the status line (shown by default)"}},
+         setFlag(&ConverterOptions::printStatus, false)},
+        {{"-stats"}, S::General, noValue(), {}, setFlag(&ConverterOptions::printStatus, true)},  // on -nostats' line
+        {{"-benchmark"},
+         S::General,
+         noValue(),
+         {{"-benchmark", "print CPU time per stage at the end"}},
+         setFlag(&ConverterOptions::benchmark, true)},
+        // We never read standard input; accepted so that scripts written for FFmpeg work.
+        {{"-nostdin"}, S::General, noValue(), {}, [](State&, const Value&, std::string&) { return true; }},
+
+        // The input, named in the usage line.
+        {{"-i"}, S::Input, anyText(), {}, setInput},
+
+        // Output options
+        {{"-vf", "-filter:v"},
+         S::Output,
+         anyText(),
+         {{"-vf CHAIN", "video filters; any FFmpeg filter may stand before and after `depth`"}},
+         setFilters},
+        {{"-c:v", "-codec:v", "-vcodec"},
+         S::Output,
+         oneOf({"libx264", "h264", "libx265", "hevc", "mjpeg", "png"},
+               "libx264, libx265, or for a picture output mjpeg (.jpg) or png (.png)"),
+         {{"-c:v ENCODER",
+           "libx264 (H.264, the default) or libx265 (HEVC; tagged hvc1 in\n"
+           "MP4, which Apple's players and headsets need)"}},
+         [](State& s, const Value& v, std::string&) {
+             // The codecs' own names choose their encoders.
+             s.options().videoEncoder = v.text == "h264" ? "libx264" : v.text == "hevc" ? "libx265" : v.text;
+             return true;
+         }},
+        {{"-profile:v", "-profile"},
+         S::Output,
+         anyText("baseline, main, high or high10 (libx264), main or main10 (libx265)"),
+         {{"-profile:v P",
+           "libx264: baseline, main or high (high10 for 10 bits);\n"
+           "libx265: main (main10 for 10 bits)"}},
+         [](State& s, const Value& v, std::string&) {
+             if (!isKnownProfile(v.text)) return false;
+             s.options().profile = v.text;
+             return true;
+         }},
+        {{"-b:v", "-vb"},
+         S::Output,
+         bitRate("a bit rate such as 10M or 6000k"),
+         {{"-b:v RATE", "video bit rate, e.g. 10M"}},
+         setBits(&ConverterOptions::videoBitRate)},
+        {{"-crf", "-crf:v"},
+         S::Output,
+         decimalNumber(0, 51, "a quality from 0 (best) to 51, such as 20"),
+         {{"-crf N",
+           "quality instead of a bit rate, 0 (best) to 51 (libx264's default\n"
+           "23, libx265's 28); -qp N: one quantizer for every picture. Neither\n"
+           "goes with -b:v, nor with each other"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().constantRateFactor = v.decimal;
+             return true;
+         }},
+        {{"-qp", "-qp:v"},
+         S::Output,
+         wholeNumber(0, 51, "a quantizer from 0 (lossless) to 51"),
+         {},  // on -crf's line
+         [](State& s, const Value& v, std::string&) {
+             s.options().constantQuantizer = static_cast<int>(v.whole);
+             return true;
+         }},
+        {{"-maxrate", "-maxrate:v"},
+         S::Output,
+         bitRate("a bit rate such as 12M"),
+         {{"-maxrate RATE",
+           "peak bit rate, with -bufsize SIZE the buffer it is measured over\n"
+           "(both or neither; with -b:v or -crf)"}},
+         setBits(&ConverterOptions::maxBitRate)},
+        {{"-bufsize", "-bufsize:v"},
+         S::Output,
+         bitRate("a size in bits such as 20M"),
+         {},  // on -maxrate's line
+         setBits(&ConverterOptions::bufferSize)},
+        {{"-g", "-g:v"},
+         S::Output,
+         wholeNumber(1, 100000, "a count of pictures from 1, such as 250"),
+         {{"-g N", "at most N pictures from one key frame to the next"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().keyframeInterval = static_cast<int>(v.whole);
+             return true;
+         }},
+        {{"-tune", "-tune:v"},
+         S::Output,
+         anyText("film, animation, grain, stillimage, psnr, ssim, fastdecode or zerolatency (libx265: no film or "
+                 "stillimage)"),
+         {{"-tune T",
+           "film, animation, grain, stillimage, psnr, ssim, fastdecode,\n"
+           "zerolatency (libx265 has no film or stillimage)"}},
+         [](State& s, const Value& v, std::string&) {
+             if (!isKnownTune(v.text)) return false;
+             s.options().tune = v.text;
+             return true;
+         }},
+        {{"-x264-params", "-x264-params:v", "-x265-params", "-x265-params:v"},
+         S::Output,
+         anyText("KEY=VALUE pairs separated by ':', such as keyint=50:bframes=2"),
+         {{"-x264-params K=V:...",
+           "libx264's own options, passed through (-x265-params for libx265);\n"
+           "the stereo marking's frame-packing is added and wins on that key"}},
+         setEncoderParams},
+        {{"-tag:v", "-vtag"},
+         S::Output,
+         anyText("four characters, such as hvc1 or hev1"),
+         {{"-tag:v TAG", "codec tag in MP4 (default hvc1 for HEVC, avc1 for H.264)"}},
+         setCodecTag},
+        {{"-preset", "-preset:v"},
+         S::Output,
+         oneOf({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow",
+                "placebo"},
+               "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow or placebo"),
+         {{"-preset P",
+           "encoder preset. libx264 without it: the lightest one that keeps\n"
+           "the picture at the output's bits per pixel, measured by\n"
+           "bench/encoder_effort.sh: ultrafast from 0.15 (1080p at 10M),\n"
+           "superfast from 0.04 (1080p at 6M and 3M, 2160p at 10M), veryfast\n"
+           "from 0.02 (2160p at 6M), faster below (2160p at 3M); veryfast\n"
+           "without a bit rate. libx265 without it: superfast at every size\n"
+           "and rate (ultrafast takes a quarter less time for 0.001 to 0.002\n"
+           "less SSIM, veryfast half as much again for about as much more)"}},
+         setText(&ConverterOptions::preset)},
+        {{"-pix_fmt", "-pix_fmt:v"},
+         S::Output,
+         oneOf({"yuv420p", "yuv420p10le"}, "yuv420p (8 bits, the default) or yuv420p10le (10 bits)"),
+         {{"-pix_fmt F",
+           "yuv420p (8 bits, the default) or yuv420p10le (10 bits: HEVC Main 10,\n"
+           "H.264 High 10)"}},
+         setText(&ConverterOptions::pixelFormat)},
+
+        // Both sides of -i: the input's options and the output's
+        {{"-ss"},
+         S::Either,
+         duration(0, "a start time such as 00:01:30.5 or 90.5"),
+         {{"-ss TIME", "start reading at TIME ([HH:]MM:SS[.xx] or seconds)"},
+          {"-ss TIME, -t DURATION", "start and length of the output"}},
+         [](State& s, const Value& v, std::string&) {
+             inputOrOutput(s, &ConverterOptions::inputSeekUs, &ConverterOptions::outputSeekUs) = v.whole;
+             return true;
+         }},
+        {{"-t"},
+         S::Either,
+         duration(1, "a positive duration such as 00:00:10 or 10"),
+         {{"-t DURATION", "read at most DURATION"}},  // the output's: on -ss's line
+         [](State& s, const Value& v, std::string&) {
+             inputOrOutput(s, &ConverterOptions::inputDurationUs, &ConverterOptions::outputDurationUs) = v.whole;
+             return true;
+         }},
+        {{"-threads"},
+         S::Either,
+         countOrAuto(0, 64, "auto or a count from 0 to 64"),
+         {{"-threads N|auto", "decoder threads"}, {"-threads N|auto", "encoder threads (default: automatic)"}},
+         [](State& s, const Value& v, std::string&) {
+             inputOrOutput(s, &ConverterOptions::decoderThreads, &ConverterOptions::encoderThreads) =
+                 static_cast<int>(v.whole);
+             return true;
+         }},
+
+        // Output options: the sound
+        {{"-c:a", "-codec:a", "-acodec"},
+         S::Output,
+         oneOf({"copy", "aac"}, "copy or aac"),
+         {{"-c:a copy|aac",
+           "audio: copy, or encode to AAC with the source's channels (default:\n"
+           "copy AAC, AC-3, E-AC-3, MP3, Opus, FLAC, ALAC into MP4 and whatever\n"
+           "Matroska holds into MKV, otherwise AAC); the default track is kept"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().audio = v.text == "copy" ? AudioChoice::Copy : AudioChoice::Aac;
+             return true;
+         }},
+        {{"-an"},
+         S::Output,
+         noValue(),
+         {{"-an", "drop the audio"}},
+         [](State& s, const Value&, std::string&) {
+             s.options().audio = AudioChoice::Drop;
+             return true;
+         }},
+    };
+}
+
+}  // namespace
+
+const std::vector<CommandOption>& commandOptions() {
+    static const std::vector<CommandOption> table = rows();
+    return table;
+}
+
+const CommandOption* findCommandOption(const std::string& name) {
+    for (const CommandOption& option : commandOptions())
+        for (const char* candidate : option.names)
+            if (name == candidate) return &option;
+    return nullptr;
+}
+
+}  // namespace kalo::converter
