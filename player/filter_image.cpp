@@ -32,22 +32,21 @@ const char* failedStepText(kalo::FilterGraph::Step step) {
 
 }  // namespace
 
-std::shared_ptr<FFmpegHelper::FilterImage> FFmpegHelper::FilterImage::build(const std::string& description,
-                                                                            const PictureFormat& format, int threads,
-                                                                            AVPixelFormat outputFormat) {
+std::shared_ptr<FilterImage> FilterImage::build(const std::string& description, const kalo::VideoFormat& format,
+                                                int threads, AVPixelFormat outputFormat) {
     auto image = std::make_shared<FilterImage>();
-    image->outFrame = kalo::makeFrame();
-    if (!image->outFrame) {
+    image->outFrame_ = kalo::makeFrame();
+    if (!image->outFrame_) {
         say("Alloc object failed!\n");
     } else if (!description.empty()) {
         const AVPixelFormat given = outputFormat != AV_PIX_FMT_NONE ? outputFormat : format.pixelFormat;
-        if (image->graph.configure(description, format, given, threads) >= 0) {
-            image->ready = true;
-        } else if (const char* step = failedStepText(image->graph.failedStep())) {
+        if (image->graph_.configure(description, format, given, threads) >= 0) {
+            image->ready_ = true;
+        } else if (const char* step = failedStepText(image->graph_.failedStep())) {
             say(step);
         }
     }
-    if (!image->ready) say("Filter create failed!\n");
+    if (!image->ready_) say("Filter create failed!\n");
     return image;
 }
 
@@ -58,19 +57,19 @@ std::shared_ptr<FFmpegHelper::FilterImage> FFmpegHelper::FilterImage::build(cons
 // gives out this picture, deinterlaced with itself as its following frame. It costs one more
 // run of the graph per picture, only for such graphs; no end of stream is ever sent, so the
 // graph keeps going.
-int FFmpegHelper::FilterImage::filter(AVFrame* picture) {
-    av_frame_unref(outFrame.get());
-    int result = graph.push(picture, true);
+int FilterImage::filter(AVFrame* picture) {
+    av_frame_unref(outFrame_.get());
+    int result = graph_.push(picture, true);
     if (result < 0) return result;
-    result = graph.pull(outFrame.get());
-    if (delay == Delay::Unknown) delay = result == AVERROR(EAGAIN) ? Delay::OnePicture : Delay::None;
-    if (delay == Delay::None) return result;
+    result = graph_.pull(outFrame_.get());
+    if (delay_ == Delay::Unknown) delay_ = result == AVERROR(EAGAIN) ? Delay::OnePicture : Delay::None;
+    if (delay_ == Delay::None) return result;
     while (result >= 0) {
-        av_frame_unref(outFrame.get());
-        result = graph.pull(outFrame.get());
+        av_frame_unref(outFrame_.get());
+        result = graph_.pull(outFrame_.get());
     }
     if (result != AVERROR(EAGAIN)) return result;
-    result = graph.push(picture, true);
+    result = graph_.push(picture, true);
     if (result < 0) return result;
-    return graph.pull(outFrame.get());
+    return graph_.pull(outFrame_.get());
 }

@@ -39,13 +39,13 @@ PlayPauseCoverButton::PlayPauseCoverButton(SDL_Renderer* renderer_, glm::ivec2 s
 }
 
 int PlayPauseCoverButton::shownChild() const {
-    if (!engine || !engine->opened || !sourceChosen() || endedMode) return 0;
-    return engine->paused ? 0 : 1;
+    if (!engine || !engine->opened() || !sourceChosen() || endedMode) return 0;
+    return engine->paused() ? 0 : 1;
 }
 
 void PlayPauseCoverButton::render() {
     // A seek out of the end restarts playback without a press: leave the ended look then.
-    if (endedMode && engine && engine->opened && !engine->ended) endedMode = false;
+    if (endedMode && engine && engine->opened() && !engine->ended()) endedMode = false;
     children[static_cast<std::size_t>(shownChild())]->render();
 }
 
@@ -62,7 +62,7 @@ bool PlayPauseCoverButton::onPress(glm::ivec2 point) {
         return true;
     }
     children[showPauseChild ? 1 : 0]->onPress(point);
-    showPauseChild = engine ? !engine->paused : true;
+    showPauseChild = engine ? !engine->paused() : true;
     return true;
 }
 
@@ -76,6 +76,6 @@ void PlayPauseCoverButton::resize(glm::ivec2 windowSize) {
 }
 
 void PlayPauseCoverButton::enterEndedMode() {
-    showPauseChild = engine ? !engine->paused : true;
+    showPauseChild = engine ? !engine->paused() : true;
     endedMode = true;
 }

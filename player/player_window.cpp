@@ -33,7 +33,7 @@ void PlayerWindow::init() {
     relayoutPending = true;
     arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     renderQueue = std::make_shared<RenderQueue>(window, renderer);
-    if (engine) renderQueue->add(engine->renderEntry);
+    if (engine) renderQueue->add(engine->renderEntry());
 
     if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
     const PreviewLayout layout = PreviewLayout::of(windowWidth, windowHeight);
@@ -53,8 +53,8 @@ void PlayerWindow::init() {
         // The slider and the engine refer to each other through these callbacks; quit
         // clears the engine's side, which ends the cycle.
         const std::shared_ptr<SampleSlider> slider = seekSlider;
-        engine->progressCallback = [slider](float value) { slider->setValue(value); };
-        engine->endedCallback = [this] { showEnded(); };
+        engine->setProgressCallback([slider](float value) { slider->setValue(value); });
+        engine->setEndedCallback([this] { showEnded(); });
     }
     playButton = std::make_shared<PlayPauseCoverButton>(renderer, glm::ivec2(buttonSide, buttonSide),
                                                         layout.buttonPosition, engine);
@@ -78,7 +78,7 @@ void PlayerWindow::handleEvent(const SDL_Event& event) {
     if (!ready) return;
     if (ownsEvent(event)) {
         const std::uint64_t frames =
-            engine && engine->totalFrames > 0 ? static_cast<std::uint64_t>(engine->totalFrames) : 0;
+            engine && engine->totalFrames() > 0 ? static_cast<std::uint64_t>(engine->totalFrames()) : 0;
         switch (event.type) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -116,14 +116,14 @@ void PlayerWindow::handleEvent(const SDL_Event& event) {
             break;
         }
     }
-    if (relayoutPending && engine && engine->opened) refitPicture();
+    if (relayoutPending && engine && engine->opened()) refitPicture();
 }
 
 // Paused before the rewind is applied, so the restarted decoder shows the first picture and
 // waits there; the window is hidden at once (the picture arrives while nobody looks).
 void PlayerWindow::closeWindow() {
     if (engine) {
-        engine->paused = true;
+        engine->setPaused(true);
         engine->seek(0.0f);
         if (renderQueue) renderQueue->renderAll();  // applies the rewind now
     }
@@ -131,12 +131,12 @@ void PlayerWindow::closeWindow() {
 }
 
 void PlayerWindow::refitPicture() {
-    if (!engine || !engine->opened) return;
+    if (!engine || !engine->opened()) return;
     if (!ready || !renderer) {
         relayoutPending = true;
         return;
     }
-    engine->displayScale = 1.0f;
+    engine->setDisplayScale(1.0f);
     engine->layoutVideo(windowWidth, windowHeight - (controlHeight + 5));
     engine->recreateTexture(renderer);
     relayoutPending = false;
@@ -174,8 +174,8 @@ void PlayerWindow::quit() {
     if (arrowCursor) SDL_FreeCursor(arrowCursor);
     arrowCursor = nullptr;
     if (engine) {
-        engine->endedCallback = nullptr;
-        engine->progressCallback = nullptr;
+        engine->setEndedCallback(nullptr);
+        engine->setProgressCallback(nullptr);
     }
     ready = false;
 }

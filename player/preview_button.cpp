@@ -55,32 +55,32 @@ SDL_Rect stillViewRect(SDL_Rect still, int sourceWidth, int sourceHeight, SDL_Re
 }
 
 void PreviewButton::render() {
-    if (!engine || !engine->opened) return;
+    if (!engine || !engine->opened()) return;
     if (engine->thumbnailSettled()) takeThumbnail(0);
     if (thumbImage) {
         // In the view the preview shows; the texture is re-created when the view's size
         // differs, so it is taken afresh.
         engine->refreshStill(renderer);
-        thumbImage = engine->thumbnailTexture;
+        thumbImage = engine->thumbnailTexture();
     }
     if (thumbImage) {
         // The still is conditioned like the preview's pictures (BT.709 whatever its size).
-        const Bt709Decoding decoding(!engine->conditioning.empty(), renderer);
+        const Bt709Decoding decoding(!engine->conditioning().empty(), renderer);
         const SDL_Rect drawn =
-            stillViewRect(thumbRect, engine->decoderWidth(), engine->decoderHeight(), engine->stillRect);
-        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &drawn, engine->rotation, nullptr, SDL_FLIP_NONE);
+            stillViewRect(thumbRect, engine->decoderWidth(), engine->decoderHeight(), engine->stillRect());
+        SDL_RenderCopyEx(renderer, thumbImage, nullptr, &drawn, engine->rotation(), nullptr, SDL_FLIP_NONE);
     }
     if (hoverShown && hoverImage) SDL_RenderCopy(renderer, hoverImage, nullptr, &hoverRect);
 }
 
 bool PreviewButton::onPress(glm::ivec2 point) {
-    if (!engine || !engine->opened) return false;
+    if (!engine || !engine->opened()) return false;
     if (!strictlyInside(rect, point)) {
         active = false;
         return false;
     }
     active = true;
-    takeThumbnail(engine->thumbnailWaitMs);
+    takeThumbnail(engine->thumbnailWaitMs());
     if (onOpen) {
         const std::string scene = uiConfig ? uiConfig->getString("PARAM_OTHER", "SCENE_NAME_PLAYER") : "";
         onOpen(scene, glm::ivec2(previewWidth, previewHeight));
@@ -91,7 +91,7 @@ bool PreviewButton::onPress(glm::ivec2 point) {
 void PreviewButton::setPosition(glm::ivec2 /*position*/) {}
 
 bool PreviewButton::isInside(glm::ivec2 point) {
-    if (!engine || !engine->opened) return false;
+    if (!engine || !engine->opened()) return false;
     const bool inside = strictlyInside(rect, point);
     active = inside;
     hoverShown = inside;
@@ -100,14 +100,14 @@ bool PreviewButton::isInside(glm::ivec2 point) {
 
 void PreviewButton::makeThumbnail() {
     startThumbnail();
-    if (engine) takeThumbnail(engine->thumbnailWaitMs);
+    if (engine) takeThumbnail(engine->thumbnailWaitMs());
 }
 
 void PreviewButton::startThumbnail() {
     thumbImage = nullptr;
     if (!engine) return;
-    thumbRect = thumbnailRect(rect, engine->pictureShape(), engine->rotation);
-    if (engine->opened) engine->beginThumbnail(renderer);
+    thumbRect = thumbnailRect(rect, engine->pictureShape(), engine->rotation());
+    if (engine->opened()) engine->beginThumbnail(renderer);
 }
 
 bool PreviewButton::thumbnailDue() const { return engine && (engine->thumbnailSettled() || engine->stillDue()); }
@@ -116,5 +116,5 @@ void PreviewButton::takeThumbnail(std::uint32_t waitMs) {
     if (engine->thumbnailCapture() != FFmpegHelper::ThumbnailCapture::Waiting) return;
     const bool captured = engine->finishThumbnail(waitMs) == FFmpegHelper::ThumbnailCapture::Captured;
     // A texture that never received a picture would show whatever its memory held.
-    thumbImage = captured ? engine->thumbnailTexture : nullptr;
+    thumbImage = captured ? engine->thumbnailTexture() : nullptr;
 }

@@ -1,139 +1,82 @@
-// Presentation and playback control on the main thread: the render step, the position
-// step that applies seeks, seek, replay, pause and the thumbnail capture.
+// Playback control and presentation on the main thread: the render step, the position step
+// that applies seeks, seek, replay and pause.
 #include <algorithm>
-#include <cstdio>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
+#include <libavutil/frame.h>
 }
 
-#include "media/av_handles.h"
 #include "player/ffmpeg_helper.h"
-#include "player/yuv_decoding.h"
-
-namespace {
-
-bool isUploadableFormat(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
-
-// A picture of its own, with the pixels of `source`.
-int copyPicture(AVFrame* copy, const AVFrame* source) {
-    av_frame_unref(copy);
-    copy->format = source->format;
-    copy->width = source->width;
-    copy->height = source->height;
-    int result = av_frame_get_buffer(copy, 0);
-    if (result >= 0) result = av_frame_copy(copy, source);
-    if (result >= 0) result = av_frame_copy_props(copy, source);
-    return result;
-}
-
-}  // namespace
+#include "player/look_graphs.h"
+#include "player/media_source.h"
+#include "player/picture_pipeline.h"
+#include "player/playback.h"
+#include "player/preview_textures.h"
+#include "player/preview_views.h"
+#include "player/shown_pictures.h"
 
 void FFmpegHelper::renderFrame(SDL_Renderer** renderer, SDL_Rect*, SDL_Texture*) {
-    if (!renderer || !*renderer || !opened) return;
-    if (!ended) {
+    if (!renderer || !*renderer || !opened_) return;
+    if (!ended()) {
         syncPosition();
-    } else if (endedCallback) {
-        endedCallback();
+    } else if (endedCallback_) {
+        endedCallback_();
     }
 
     // A new look on a picture that will not be decoded again (paused, or the end) is
     // applied here; while the decoder plays, its next picture comes filtered within a frame.
-    const bool decoderPlaying = !paused && !ended && decoderState == ThreadState::Running;
-    if (showsFiltered(activeFilter) && !decoderPlaying) refilterCurrentPicture("error of create filter image\n");
+    const bool decoderPlaying = !paused() && !ended() && decoderState() == ThreadState::Running;
+    const bool filteredShown = looks_->showsFiltered(looks_->active());
+    if (filteredShown && !decoderPlaying) pipeline_->refilterShown("error of create filter image\n");
     // The same for the 3D view, whose depth work then runs on a thread of its own.
-    if (shownView != PreviewView::Flat && !decoderPlaying) refreshPausedView();
-    reapViewJobs(false);
+    const bool inView = views_->view() != PreviewView::Flat;
+    if (inView && !decoderPlaying) views_->refreshPaused(filteredShown);
+    views_->reapJobs(false);
 
-    SDL_LockMutex(mutex);
-    // A 3D view is shown from its first picture on; until then (just chosen) the picture in
-    // 2D. The texture takes the size of what is shown: a full-size layout is larger.
-    const bool inView = shownView != PreviewView::Flat && viewFrame->data[0];
-    AVFrame* upload = nullptr;
-    SDL_Rect target = destRect;
-    if (inView) {
-        fitTexture(*renderer, viewFrame->width, viewFrame->height);
-        upload = viewFrame;
-        target = viewRect(viewFrame->width, viewFrame->height);
-    } else if (frame && frame->data[0]) {
-        fitTexture(*renderer, sourceFormat.width, sourceFormat.height);
-        AVFrame* picture = frame;
-        if (showsFiltered(activeFilter) && filteredFrame->data[0]) picture = filteredFrame;
-        upload = uploadablePicture(picture);
-    }
-    if (upload && texture) {
-        const Bt709Decoding decoding(!conditioning.empty(), *renderer);
-        SDL_UpdateYUVTexture(texture, &textureRect, upload->data[0], upload->linesize[0], upload->data[1],
-                             upload->linesize[1], upload->data[2], upload->linesize[2]);
-        SDL_RenderCopyEx(*renderer, texture, nullptr, &target, rotation, nullptr, SDL_FLIP_NONE);
-    }
-    SDL_UnlockMutex(mutex);
-}
-
-// The texture takes planar YUV 4:2:0 of the source's size; anything else (another pixel
-// format, a size change in the middle of a damaged stream, bottom-up rows) is converted first.
-AVFrame* FFmpegHelper::uploadablePicture(AVFrame* picture) {
-    if (!picture || !picture->data[0]) return nullptr;
-    const int width = sourceFormat.width;
-    const int height = sourceFormat.height;
-    if (width <= 0 || height <= 0) return nullptr;
-    if (isUploadableFormat(picture->format) && picture->width == width && picture->height == height &&
-        picture->linesize[0] > 0 && picture->linesize[1] > 0 && picture->linesize[2] > 0) {
-        return picture;
-    }
-    if (!convertedFrame) return nullptr;
-    if (convertedSource == picture && convertedSerial == pictureSerial && convertedFrame->data[0] &&
-        convertedFrame->width == width && convertedFrame->height == height) {
-        return convertedFrame;
-    }
-    if (!convertedFrame->data[0] || convertedFrame->width != width || convertedFrame->height != height) {
-        av_frame_unref(convertedFrame);
-        convertedFrame->format = AV_PIX_FMT_YUV420P;
-        convertedFrame->width = width;
-        convertedFrame->height = height;
-        if (av_frame_get_buffer(convertedFrame, 0) < 0) return nullptr;
-    }
-    scaler = sws_getCachedContext(scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-                                  width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) return nullptr;
-    sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, convertedFrame->data,
-              convertedFrame->linesize);
-    convertedSource = picture;
-    convertedSerial = pictureSerial;
-    return convertedFrame;
+    // The texture takes the size of what is shown: a full-size layout is larger.
+    pictures_->present(inView, filteredShown, [&](const AVFrame* upload, bool isView) {
+        if (isView) {
+            textures_->fit(*renderer, upload->width, upload->height, bt709());
+            textures_->draw(*renderer, upload, viewRect(upload->width, upload->height), rotation(), bt709());
+        } else {
+            textures_->fit(*renderer, decoderWidth(), decoderHeight(), bt709());
+            textures_->draw(*renderer, upload, textures_->destRect(), rotation(), bt709());
+        }
+    });
 }
 
 // A seek is applied here, on the main thread, with the old threads joined before anything
 // of the new place is written; its landing point is reported even while paused, so the
 // slider never keeps showing the place the seek left.
 void FFmpegHelper::syncPosition() {
+    PlaybackFlags& flags = playback_->flags();
     bool seekApplied = false;
     std::int64_t reported = 0;
-    if (seekPending) {
-        seekPending = false;
+    if (seekPending_) {
+        seekPending_ = false;
         seekApplied = true;
-        if (!seekPoints.empty() && videoIndex != -1) {
-            if (exactSeek) {
-                reported = seekTarget;
+        if (!source_->seekPoints().empty() && source_->videoIndex() != -1) {
+            if (exactSeek_) {
+                reported = seekTarget_;
             } else {
-                const std::int64_t point = kalo::seekPointAtOrBefore(seekPoints, timing.framesToTicks(seekTarget));
+                const kalo::FrameTiming& timing = source_->timing();
+                const std::int64_t point =
+                    kalo::seekPointAtOrBefore(source_->seekPoints(), timing.framesToTicks(seekTarget_));
                 reported = timing.ticksToFrames(point);
             }
-            restartAt(reported, exactSeek);
-            exactSeek = false;
+            restartAt(reported, exactSeek_);
+            exactSeek_ = false;
         } else {
             // Nowhere to move: only the position changed.
-            reported = position;
-            seekRequested = false;
+            reported = position();
+            flags.seekRequested = false;
         }
     } else {
-        reported = position;
+        reported = position();
     }
-    const bool quietWhilePaused = !seekApplied && opened && !seekRequested && paused;
-    if (!quietWhilePaused && progressCallback && totalFrames > 0) {
-        progressCallback(static_cast<float>(reported) / static_cast<float>(totalFrames));
+    const bool quietWhilePaused = !seekApplied && opened_ && !flags.seekRequested && flags.paused;
+    if (!quietWhilePaused && progressCallback_ && totalFrames() > 0) {
+        progressCallback_(static_cast<float>(reported) / static_cast<float>(totalFrames()));
     }
 }
 
@@ -141,174 +84,93 @@ void FFmpegHelper::restartAt(std::int64_t frameNumber, bool exact) {
     stopThreads();
     reopenDecoders();  // a decoder that fails to reopen shows nothing more; nothing crashes
     // The depth of the new place owes nothing to the old one.
-    restartViewSmoothing();
-    SDL_LockMutex(mutex);
-    if (clearPictureOnRestart) {
-        clearPictureOnRestart = false;
-        av_frame_unref(frame);
-        av_frame_unref(filteredFrame);
-        av_frame_unref(viewFrame);
-        pictureReady = false;
-        ++pictureSerial;
-    }
+    views_->restartSmoothing();
     // No thread runs now: nothing can overwrite the seek's position.
-    position = frameNumber;
-    SDL_UnlockMutex(mutex);
-    firstShownFrame = exact ? frameNumber : -1;
+    pictures_->restartAt(frameNumber, forgetPictureOnRestart_);
+    forgetPictureOnRestart_ = false;
+    PlaybackFlags& flags = playback_->flags();
     // An end reached while the seek was waiting must not swallow it.
-    ended = false;
-    waitFirstPacket = true;
-    seekRequested = true;
-    beginRun();
+    flags.ended = false;
+    flags.seekRequested = true;
     // Ask for the frame after the point, searching backward: the key frame at or before
     // the point itself.
-    moveSource(streamStart + timing.framesToTicks(frameNumber + 1));
-    startReader();
+    source_->moveTo(source_->streamStart() + source_->timing().framesToTicks(frameNumber + 1));
+    startThreads(exact ? frameNumber : -1);
 }
 
 void FFmpegHelper::seek(float fraction) {
-    if (!opened) return;
-    exactSeek = false;
-    if (ended) {
-        const bool wasPaused = paused;
+    if (!opened_) return;
+    PlaybackFlags& flags = playback_->flags();
+    exactSeek_ = false;
+    if (flags.ended) {
+        const bool wasPaused = flags.paused;
         replay();
-        paused = wasPaused;
+        flags.paused = wasPaused;
     }
     fraction = std::clamp(fraction, 0.0f, 1.0f);
-    seekTarget = static_cast<std::int64_t>(static_cast<float>(totalFrames) * fraction);
-    SDL_LockMutex(mutex);
+    seekTarget_ = static_cast<std::int64_t>(static_cast<float>(totalFrames()) * fraction);
     // From here on the running threads belong to the old place: the picture they may still
-    // finish is dropped, and `position` is the seek's until the restarted threads show the
+    // finish is dropped, and the position is the seek's until the restarted threads show the
     // new place. Without seek points the threads are not restarted and keep playing.
-    if (!seekPoints.empty()) ++pictureEpoch;
-    position = seekTarget;
-    SDL_UnlockMutex(mutex);
-    seekPending = true;
-    seekRequested = true;
+    pictures_->seekTo(seekTarget_, !source_->seekPoints().empty());
+    seekPending_ = true;
+    flags.seekRequested = true;
 }
 
 void FFmpegHelper::replay() {
-    if (!opened) return;
-    if (!ended) {
-        paused = false;
-        wakeThreads();
+    if (!opened_) return;
+    PlaybackFlags& flags = playback_->flags();
+    if (!flags.ended) {
+        setPaused(false);
         return;
     }
     // The threads stop by themselves at the end; join them before touching the demuxer.
     stopThreads();
     if (reopenDecoders() < 0) return;
-    restartViewSmoothing();
-    SDL_LockMutex(mutex);
-    ++pictureEpoch;
-    SDL_UnlockMutex(mutex);
-    ended = false;
-    paused = false;
-    waitFirstPacket = true;
-    firstShownFrame = -1;
-    beginRun();
-    if (videoIndex != -1) {
-        moveSource(streamStart);
-    }
-    startReader();
+    views_->restartSmoothing();
+    pictures_->leaveRun();
+    flags.ended = false;
+    flags.paused = false;
+    if (source_->videoIndex() != -1) source_->moveTo(source_->streamStart());
+    startThreads(-1);
 }
 
+void FFmpegHelper::setPaused(bool paused) { playback_->setPaused(paused); }
+
 bool FFmpegHelper::togglePause() {
-    const bool nowPaused = !paused;
-    paused = nowPaused;
-    wakeThreads();
+    const bool nowPaused = !paused();
+    setPaused(nowPaused);
     return nowPaused;
 }
 
-// The picture at a fifth of the frames, as an exact seek finds it: the demuxer moves to the
-// key frame before it, and the decoder decodes forward without showing anything until the
-// picture at (or first after) that frame's time. A short clip with one key frame per few
-// hundred pictures would otherwise show its first picture, black for a fade-in. The capture
-// stays paused throughout: the restarted decoder shows that picture and then waits, so the
-// picture taken is that one and never a later one. The decoding runs on the engine's
-// threads; the main thread only starts it and later takes the picture.
-void FFmpegHelper::beginThumbnail(SDL_Renderer* renderer) {
-    thumbnail = ThumbnailCapture::Failed;
-    if (!opened) return;
-    // The still is first taken in 2D, at the source's size; refreshStill turns it into the
-    // chosen view afterwards.
-    const bool sourceSized = stillRect.w == sourceFormat.width && stillRect.h == sourceFormat.height;
-    if (thumbnailTexture && !sourceSized) {
-        SDL_DestroyTexture(thumbnailTexture);
-        thumbnailTexture = nullptr;
-    }
-    if (!thumbnailTexture && renderer) {
-        const Bt709Decoding decoding(!conditioning.empty());
-        thumbnailTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STATIC,
-                                             sourceFormat.width, sourceFormat.height);
-        stillRect = SDL_Rect{0, 0, sourceFormat.width, sourceFormat.height};
-    }
-    paused = true;
-    thumbPending = true;
-    seek(0.2f);
-    exactSeek = true;
-    syncPosition();
-    thumbnailStartedAt = SDL_GetTicks();
-    thumbnail = ThumbnailCapture::Waiting;
+bool FFmpegHelper::waitForPicture(std::uint32_t limitMs) {
+    return pictures_->waitForPicture(playback_->flags(), limitMs);
 }
 
-bool FFmpegHelper::thumbnailSettled() const {
-    if (thumbnail != ThumbnailCapture::Waiting) return false;
-    // No clock here: the window goes on while the picture is decoded, so a busy machine
-    // that takes longer only shows the thumbnail later. Only a wait that holds the main
-    // thread (finishThumbnail with a time) gives up.
-    return runShowedPicture || ended || decoderState == ThreadState::Stopped;
+bool FFmpegHelper::paused() const { return playback_->flags().paused; }
+bool FFmpegHelper::ended() const { return playback_->flags().ended; }
+std::int64_t FFmpegHelper::position() const { return pictures_->position(); }
+bool FFmpegHelper::seekRequested() const { return playback_->flags().seekRequested; }
+bool FFmpegHelper::pictureReady() const { return pictures_->ready(); }
+ThreadState FFmpegHelper::readerState() const { return playback_->flags().readerState; }
+ThreadState FFmpegHelper::decoderState() const { return playback_->flags().decoderState; }
+std::uint64_t FFmpegHelper::pacedPictures() const { return playback_->pacedPictures(); }
+std::uint64_t FFmpegHelper::latePictures() const { return playback_->latePictures(); }
+
+void FFmpegHelper::recreateTexture(SDL_Renderer* renderer) {
+    textures_->create(renderer, decoderWidth(), decoderHeight(), bt709());
 }
 
-FFmpegHelper::ThumbnailCapture FFmpegHelper::finishThumbnail(std::uint32_t waitMs) {
-    if (thumbnail != ThumbnailCapture::Waiting) return thumbnail;
-    const Uint32 elapsed = SDL_GetTicks() - thumbnailStartedAt;
-    const Uint32 left = elapsed >= thumbnailWaitMs ? 0 : thumbnailWaitMs - elapsed;
-    const bool captured = waitForPicture(std::min<std::uint32_t>(waitMs, left));
-    const bool boundPassed = waitMs > 0 && SDL_GetTicks() - thumbnailStartedAt >= thumbnailWaitMs;
-    if (!captured && !thumbnailSettled() && !boundPassed) return thumbnail;
-    thumbPending = false;
-
-    // The still shows the source as the conversion will see it (fields woven, an HDR
-    // source tone-mapped), without the look: a look is the user's choice for the output.
-    kalo::FramePtr conditioned = kalo::makeFrame();
-    if (captured && conditioned) {
-        SDL_LockMutex(mutex);
-        const bool held = frame->data[0] && av_frame_ref(conditioned.get(), frame) >= 0;
-        SDL_UnlockMutex(mutex);
-        if (held && !conditionPicture(conditioned.get())) av_frame_unref(conditioned.get());
-    }
-    SDL_LockMutex(mutex);
-    AVFrame* upload = nullptr;
-    if (captured) upload = uploadablePicture(conditioned && conditioned->data[0] ? conditioned.get() : frame);
-    if (upload && thumbnailTexture) {
-        const Bt709Decoding decoding(!conditioning.empty());
-        SDL_UpdateYUVTexture(thumbnailTexture, &stillRect, upload->data[0], upload->linesize[0], upload->data[1],
-                             upload->linesize[1], upload->data[2], upload->linesize[2]);
-    }
-    // Kept (a copy: the conversion picture is reused) for the still's 3D views.
-    av_frame_unref(stillPicture);
-    av_frame_unref(stillView);
-    stillViewMadeFor = 0;
-    if (upload && copyPicture(stillPicture, upload) < 0) av_frame_unref(stillPicture);
-    stillShownFor = viewOptions.empty() ? viewSerial : 0;
-    SDL_UnlockMutex(mutex);
-    if (!upload) {
-        std::printf("No picture for the thumbnail within %u ms\n", thumbnailWaitMs);
-        std::fflush(stdout);
-    }
-
-    // Back to the first frame; the preview shows nothing until that picture is decoded.
-    clearPictureOnRestart = true;
-    seek(0.0f);
-    syncPosition();
-    clearPictureOnRestart = false;
-    paused = true;
-    thumbnail =
-        upload != nullptr && thumbnailTexture != nullptr ? ThumbnailCapture::Captured : ThumbnailCapture::Failed;
-    return thumbnail;
+void FFmpegHelper::layoutVideo(int areaWidth, int areaHeight) {
+    textures_->layout(areaWidth, areaHeight, pictureShape(), rotation());
+    // The 3D views are made at the size the window draws the picture.
+    const SDL_Rect dest = textures_->destRect();
+    views_->fitWithin(dest.w, dest.h);
 }
 
-bool FFmpegHelper::captureThumbnail(SDL_Renderer* renderer) {
-    beginThumbnail(renderer);
-    return finishThumbnail(thumbnailWaitMs) == ThumbnailCapture::Captured;
+SDL_Rect FFmpegHelper::destRect() const { return textures_->destRect(); }
+SDL_Rect FFmpegHelper::viewRect(int width, int height) const {
+    return textures_->viewRect(displaySize(width, height, sampleAspect()), rotation());
 }
+SDL_Rect FFmpegHelper::textureRect() const { return textures_->textureRect(); }
+SDL_Texture* FFmpegHelper::texture() const { return textures_->texture(); }

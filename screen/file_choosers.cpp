@@ -197,9 +197,9 @@ void openChosenSource(const std::shared_ptr<WindowsManager>& record, const std::
         } catch (const std::exception& error) {
             std::printf("Source not opened: %s\n", error.what());
         }
-        engine->paused = true;
+        engine->setPaused(true);
         if (opened == 0) {
-            snapshot.depthLevelIndex = engine->portrait ? 1 : 0;
+            snapshot.depthLevelIndex = engine->portrait() ? 1 : 0;
         } else {
             // Like a dropped file the engine cannot read: the record keeps what it had.
             std::printf("Source not opened (%d)\n", opened);

@@ -107,7 +107,7 @@ void MainScene::init() {
                                                   otherText("MAIN_BACKGROUND1080"));
     about = std::make_shared<AboutButton>();
     engine = std::make_shared<FFmpegHelper>();
-    if (!appFolder.empty()) engine->programPath = kalo::pathFromUtf8(appFolder);
+    if (!appFolder.empty()) engine->setProgramPath(kalo::pathFromUtf8(appFolder));
     engine->setView(storedPreviewView());
     messages = std::make_shared<MainUIAniTextList>(renderer, window);
     widgets = std::make_shared<buttonTable>(font, renderer, window, size, engine, &converting);
@@ -196,8 +196,8 @@ void MainScene::quit() {
     if (pollTimer) SDL_RemoveTimer(pollTimer);
     pollTimer = 0;
     if (engine) {
-        engine->progressCallback = nullptr;
-        engine->endedCallback = nullptr;
+        engine->setProgressCallback(nullptr);
+        engine->setEndedCallback(nullptr);
     }
     widgets.reset();
     if (engine) engine->release();
@@ -338,7 +338,7 @@ void MainScene::onKey(const SDL_Event& event) {
 void MainScene::previewFilterKey(int value) {
     JobSnapshot snapshot = windowsManager->snapshot();
     engine->toggleFilter(value);
-    snapshot.filterIndex = engine->activeFilter;
+    snapshot.filterIndex = engine->activeFilter();
     windowsManager->update(snapshot);  // the preview-only looks have no table row: refused
 }
 
@@ -356,7 +356,7 @@ void MainScene::dropFile(char* file) {
                                                  otherText("KALO_LOADFILEINTO_NOTE"),
                                                  otherText("KALO_LOADFILEINTO_FAIL"));
         } else {
-            engine->paused = true;
+            engine->setPaused(true);
             // Named as a chosen source is, or the next job would replace the last result;
             // the depth strength stays as the user left it.
             windowsManager->update(withNewSource(windowsManager->snapshot(), widePath));
@@ -421,7 +421,7 @@ void MainScene::finishEvent() {
         const JobSnapshot job = windowsManager->snapshot();
         engine->setDepthChoices(depthChoicesOf(job.modeIndex, job.depthLevelIndex, job.layoutIndex));
     }
-    if (previewRefreshPending && engine && engine->opened) {
+    if (previewRefreshPending && engine && engine->opened()) {
         player->refitPicture();
         previewRefreshPending = false;
     }
@@ -499,7 +499,8 @@ void MainScene::drawProgress() {
     if (converting) {
         showCompletion(false);
         if (progressPollDue.exchange(false)) {
-            applyProgressReading(*progressBar, progressMonitor->poll(static_cast<std::uint64_t>(engine->totalFrames)));
+            applyProgressReading(*progressBar,
+                                 progressMonitor->poll(static_cast<std::uint64_t>(engine->totalFrames())));
         }
         progressBar->render();
         return;

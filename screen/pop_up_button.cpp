@@ -104,7 +104,7 @@ bool PopUpButton::animating() const {
     return false;
 }
 
-bool PopUpButton::sourceOpen() const { return engine && engine->opened; }
+bool PopUpButton::sourceOpen() const { return engine && engine->opened(); }
 
 void PopUpButton::render() {
     for (auto& menu : menus) menu->render();

@@ -55,7 +55,7 @@ VideoInfo::~VideoInfo() {
 void VideoInfo::rebuild() {
     texts.clear();
     if (engine) {
-        infoTexts = {engine->info.duration, engine->info.resolution, engine->info.size, engine->info.format};
+        infoTexts = {engine->info().duration, engine->info().resolution, engine->info().size, engine->info().format};
     }
     // Text after icon after text, left to right; the first icon keeps its place.
     int x = iconRects[0].x + iconRects[0].w + gap;
@@ -72,7 +72,7 @@ void VideoInfo::rebuild() {
 }
 
 void VideoInfo::draw() {
-    if (!engine || !engine->opened || !title) return;
+    if (!engine || !engine->opened() || !title) return;
     title->draw();
     for (const auto& text : texts) text->draw();
     for (int i = 0; i < iconCount; ++i) {

@@ -46,7 +46,7 @@ int main(int argc, char* argv[]) {
     FFmpegHelper engine;
     engine.setView(previewViewOf(view));
     for (int round = 0; round < rounds; ++round) {
-        engine.pacing = pacing;
+        engine.setPacing(pacing);
         const auto start = std::chrono::steady_clock::now();
         const int result = engine.open(clip, nullptr);
         if (result != 0) {
@@ -57,14 +57,14 @@ int main(int argc, char* argv[]) {
             // As the preview window lays it out at its opening size: the views are made at
             // the size they are drawn.
             const PreviewLayout layout = PreviewLayout::of(880, 540);
-            engine.displayScale = 1.0f;
+            engine.setDisplayScale(1.0f);
             engine.layoutVideo(layout.videoArea.x, layout.videoArea.y);
         }
-        while (!engine.ended) SDL_Delay(1);
+        while (!engine.ended()) SDL_Delay(1);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        frames = engine.position;
-        late = engine.latePictures;
-        paced = engine.pacedPictures;
+        frames = engine.position();
+        late = engine.latePictures();
+        paced = engine.pacedPictures();
         engine.release();
         if (round == 0 || seconds < bestSeconds) bestSeconds = seconds;
     }

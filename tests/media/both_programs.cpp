@@ -129,14 +129,14 @@ PreviewShown showInPreview(const fs::path& path) {
     PreviewShown shown;
     kalo::test::SoftwareCanvas canvas(200, 200);
     FFmpegHelper engine;
-    engine.pacing = false;
+    engine.setPacing(false);
     const int opened = engine.open(path.u8string(), canvas.renderer);
     if (opened != 0) {
         shown.problem = "the preview could not open it: " + std::to_string(opened);
         return shown;
     }
-    engine.paused = true;
-    engine.displayScale = 1.0f;
+    engine.setPaused(true);
+    engine.setDisplayScale(1.0f);
     engine.layoutVideo(200, 200);
     if (!engine.waitForPicture(30000)) {  // only a hang takes that long
         shown.problem = "the preview showed no picture";
@@ -144,21 +144,21 @@ PreviewShown showInPreview(const fs::path& path) {
     }
     // Drawn the way the preview window draws it: through its render queue.
     RenderQueue queue(nullptr, canvas.renderer);
-    queue.add(engine.renderEntry);
+    queue.add(engine.renderEntry());
     canvas.clear();
     queue.renderAll();
 
     // The texture is drawn into destRect turned about its centre.
-    const SDL_Rect r = engine.destRect;
-    const bool quarterTurn = engine.rotation == 90 || engine.rotation == 270;
+    const SDL_Rect r = engine.destRect();
+    const bool quarterTurn = engine.rotation() == 90 || engine.rotation() == 270;
     shown.width = quarterTurn ? r.h : r.w;
     shown.height = quarterTurn ? r.w : r.h;
     const int centreX = r.x + r.w / 2;
     const int centreY = r.y + r.h / 2;
     shown.topBrightness = brightness(canvas.pixel(centreX, centreY - shown.height / 4));
     shown.bottomBrightness = brightness(canvas.pixel(centreX, centreY + shown.height / 4));
-    shown.rotation = engine.rotation;
-    shown.videoIndex = engine.videoIndex;
+    shown.rotation = engine.rotation();
+    shown.videoIndex = engine.videoIndex();
     shown.ok = true;
     engine.release();
     return shown;

@@ -40,7 +40,7 @@ protected:
         background = IMG_LoadTexture(renderer, otherText("MAIN_BACKGROUND720").c_str());
         optionbar::resetProcessRecords();
         engine = std::make_shared<FFmpegHelper>();
-        engine->programPath = std::filesystem::path(KALO_BIN_DIR) / "kalo-converter";
+        engine->setProgramPath(std::filesystem::path(KALO_BIN_DIR) / "kalo-converter");
         bar = PopUpButton::create(renderer, {31, 31}, {1456, 808}, engine);
         widgets = {bar};
         menu = buildMainMenu(window, renderer);

@@ -204,13 +204,12 @@ TEST_F(PopUpButtonTest, PickedRowsReachTheJobThePreviewAndTheProfile) {
     pick(0, 3);
     EXPECT_EQ(menu(0).header->text, filterTable[3].second);
     EXPECT_EQ(windowsManager->filterIndex, 3);
-    EXPECT_EQ(engine->activeFilter, 3);
+    EXPECT_EQ(engine->activeFilter(), 3);
     engine->waitForFilterBuilds();
     {
-        SDL_LockMutex(engine->mutex);
-        const auto found = engine->filters.find(3);
-        const bool built = found != engine->filters.end() && found->second->ready;
-        SDL_UnlockMutex(engine->mutex);
+        const auto filters = engine->builtFilters();
+        const auto found = filters.find(3);
+        const bool built = found != filters.end() && found->second->ready();
         EXPECT_TRUE(built) << "the preview's filter graph for row 3 was not built";
     }
 
@@ -234,7 +233,7 @@ TEST_F(PopUpButtonTest, PickedRowsReachTheJobThePreviewAndTheProfile) {
     // Row 0 turns the preview's filter off again.
     pick(0, 0);
     EXPECT_EQ(windowsManager->filterIndex, 0);
-    EXPECT_EQ(engine->activeFilter, 0);
+    EXPECT_EQ(engine->activeFilter(), 0);
 }
 
 TEST_F(PopUpButtonTest, ARowsTopLeftCornerPixelMissesIt) {
@@ -264,7 +263,7 @@ TEST_F(PopUpButtonTest, RememberedChoicesAreShownButNotApplied) {
         EXPECT_EQ(menu(1).header->text, modeTable[1].first);
         EXPECT_EQ(windowsManager->filterIndex, -1);
         EXPECT_EQ(windowsManager->modeIndex, 0);
-        EXPECT_EQ(engine->activeFilter, -1);
+        EXPECT_EQ(engine->activeFilter(), -1);
     }
 }
 

@@ -16,7 +16,7 @@ namespace enginetest {
 // FFmpeg's own worker threads hand buffers over with atomics inside uninstrumented
 // libraries, which ThreadSanitizer cannot see; with decoding and filtering kept on the
 // engine's own threads every report concerns the engine's synchronisation.
-const bool codecThreadsForSanitizer = (FFmpegHelper::defaultCodecThreads = 1, true);
+const bool codecThreadsForSanitizer = (FFmpegHelper::setDefaultCodecThreads(1), true);
 #endif
 
 bool waitUntil(const std::function<bool()>& condition, Uint32 limitMs) {
@@ -50,10 +50,11 @@ namespace {
 
 template <typename Read>
 auto withPicture(FFmpegHelper& engine, bool filtered, Read read) {
-    SDL_LockMutex(engine.mutex);
-    AVFrame* picture = filtered ? engine.filteredFrame : engine.frame;
-    auto value = read(picture && picture->data[0] ? picture : nullptr);
-    SDL_UnlockMutex(engine.mutex);
+    decltype(read(nullptr)) value{};
+    engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) {
+        const AVFrame* picture = filtered ? seen.filtered : seen.decoded;
+        value = read(picture && picture->data[0] ? picture : nullptr);
+    });
     return value;
 }
 

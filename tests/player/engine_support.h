@@ -28,8 +28,8 @@ bool renderUntil(FFmpegHelper& engine, kalo::test::SoftwareCanvas& canvas, const
 // far playback may have run on while the test was held up (a loaded machine).
 int picturesPacedSince(Uint32 since, double fps);
 
-// The mean of plane `plane` of the engine's current picture (`frame`, or `filteredFrame`
-// when `filtered`), read under the engine's mutex; -1 when there is no picture.
+// The mean of plane `plane` of the engine's current picture (the decoded one, or its
+// filtered form when `filtered`), read under the pictures' lock; -1 when there is none.
 double meanOfPlane(FFmpegHelper& engine, int plane, bool filtered = false);
 
 // The luma plane of the engine's current (or filtered) 8-bit picture, row after row without

@@ -19,19 +19,20 @@ namespace fs = std::filesystem;
 using kalo::test::clip;
 
 void expectNothingHeld(const FFmpegHelper& engine) {
-    EXPECT_FALSE(engine.opened);
-    EXPECT_EQ(engine.formatContext, nullptr);
-    EXPECT_EQ(engine.videoDecoder, nullptr);
-    EXPECT_EQ(engine.audioDecoder, nullptr);
-    EXPECT_EQ(engine.frame, nullptr);
-    EXPECT_EQ(engine.packet, nullptr);
-    EXPECT_EQ(engine.scaler, nullptr);
-    EXPECT_EQ(engine.texture, nullptr);
-    EXPECT_EQ(engine.readerThread, nullptr);
-    EXPECT_EQ(engine.packetQueue, nullptr);
-    EXPECT_EQ(engine.videoIndex, -1);
-    EXPECT_EQ(engine.totalFrames, 0);
-    EXPECT_TRUE(engine.seekPoints.empty());
+    const FFmpegHelper::Holdings held = engine.holdings();
+    EXPECT_FALSE(engine.opened());
+    EXPECT_FALSE(held.demuxer);
+    EXPECT_FALSE(held.videoDecoder);
+    EXPECT_FALSE(held.audioDecoder);
+    EXPECT_FALSE(held.picture);
+    EXPECT_FALSE(held.packet);
+    EXPECT_FALSE(held.scaler);
+    EXPECT_EQ(engine.texture(), nullptr);
+    EXPECT_FALSE(held.readerThread);
+    EXPECT_FALSE(held.packetQueue);
+    EXPECT_EQ(engine.videoIndex(), -1);
+    EXPECT_EQ(engine.totalFrames(), 0);
+    EXPECT_TRUE(engine.seekPoints().empty());
 }
 
 TEST(OpenSource, ResultCodesAndFailedOpensHoldNothing) {
@@ -59,13 +60,13 @@ TEST(OpenSource, ResultCodesAndFailedOpensHoldNothing) {
             engine.seek(0.5f);
             engine.syncPosition();
             engine.replay();
-            EXPECT_EQ(engine.readerThread, nullptr);
+            EXPECT_FALSE(engine.holdings().readerThread);
         }
     }
     // The same engine opens a good file after failures, and releases it fully.
     ASSERT_EQ(engine.open(clip("count250.mkv").string(), canvas.renderer), 0);
-    EXPECT_TRUE(engine.opened);
-    EXPECT_NE(engine.readerThread, nullptr);
+    EXPECT_TRUE(engine.opened());
+    EXPECT_TRUE(engine.holdings().readerThread);
     engine.release();
     expectNothingHeld(engine);
 }
@@ -83,8 +84,8 @@ TEST(OpenSource, RotationFromTagOrDisplayMatrixAndPortrait) {
     FFmpegHelper engine;
     for (const Case& c : cases) {
         ASSERT_EQ(engine.open(clip(c.clip).string(), nullptr), 0) << c.clip;
-        EXPECT_EQ(engine.rotation, c.rotation) << c.clip;
-        EXPECT_EQ(engine.portrait, c.portrait) << c.clip;
+        EXPECT_EQ(engine.rotation(), c.rotation) << c.clip;
+        EXPECT_EQ(engine.portrait(), c.portrait) << c.clip;
     }
 }
 
@@ -102,30 +103,30 @@ TEST(OpenSource, FrameCountsAndSeekGridsOfContainers) {
     FFmpegHelper engine;
     for (const Case& c : cases) {
         ASSERT_EQ(engine.open(clip(c.clip).string(), nullptr), 0) << c.clip;
-        EXPECT_EQ(engine.totalFrames, c.totalFrames) << c.clip;
-        ASSERT_EQ(engine.seekPoints.size(), c.points) << c.clip;
+        EXPECT_EQ(engine.totalFrames(), c.totalFrames) << c.clip;
+        ASSERT_EQ(engine.seekPoints().size(), c.points) << c.clip;
         // Every point is the first tick of a frame that is a multiple of 30.
         std::int64_t expectedFrame = 0;
-        for (std::int64_t point : engine.seekPoints) {
-            EXPECT_EQ(engine.timing.ticksToFrames(point), expectedFrame) << c.clip;
-            EXPECT_EQ(point, engine.timing.framesToTicks(expectedFrame)) << c.clip;
+        for (std::int64_t point : engine.seekPoints()) {
+            EXPECT_EQ(engine.timing().ticksToFrames(point), expectedFrame) << c.clip;
+            EXPECT_EQ(point, engine.timing().framesToTicks(expectedFrame)) << c.clip;
             expectedFrame += 30;
         }
     }
     // The worked grid: 250 frames at 25 fps in 1/12800 give 0, 15360, ..., 122880.
     ASSERT_EQ(engine.open(clip("count250.mp4").string(), nullptr), 0);
-    EXPECT_EQ(*engine.seekPoints.begin(), 0);
-    EXPECT_EQ(*engine.seekPoints.rbegin(), 240 * 512);
+    EXPECT_EQ(*engine.seekPoints().begin(), 0);
+    EXPECT_EQ(*engine.seekPoints().rbegin(), 240 * 512);
 }
 
 TEST(OpenSource, DisplayStringsAndAwkwardPaths) {
     FFmpegHelper engine;
     const fs::path source = clip("count250.mp4");
     ASSERT_EQ(engine.open(source.string(), nullptr), 0);
-    EXPECT_EQ(engine.info.duration, "00:00:10");
-    EXPECT_EQ(engine.info.resolution, "160x120");
-    EXPECT_EQ(engine.info.size, formatFileSize(fs::file_size(source)));
-    EXPECT_EQ(engine.info.format, "mp4");
+    EXPECT_EQ(engine.info().duration, "00:00:10");
+    EXPECT_EQ(engine.info().resolution, "160x120");
+    EXPECT_EQ(engine.info().size, formatFileSize(fs::file_size(source)));
+    EXPECT_EQ(engine.info().format, "mp4");
 
     // Spaces, quotes, brackets and Chinese characters in folder and file names; an
     // upper-case extension.
@@ -134,38 +135,38 @@ TEST(OpenSource, DisplayStringsAndAwkwardPaths) {
     const fs::path awkward = folder / kalo::pathFromUtf8("片段 one's.MKV");
     fs::copy_file(clip("count250.mkv"), awkward, fs::copy_options::overwrite_existing);
     ASSERT_EQ(engine.open(kalo::pathToUtf8(awkward), nullptr), 0);
-    EXPECT_EQ(engine.info.format, "mkv");
-    EXPECT_EQ(engine.info.size, formatFileSize(fs::file_size(awkward)));
-    EXPECT_EQ(engine.totalFrames, 250);
+    EXPECT_EQ(engine.info().format, "mkv");
+    EXPECT_EQ(engine.info().size, formatFileSize(fs::file_size(awkward)));
+    EXPECT_EQ(engine.totalFrames(), 250);
 }
 
 TEST(OpenSource, LayoutUsesTheDecoderSizeAndRepairsABadScale) {
     FFmpegHelper engine;
     ASSERT_EQ(engine.open(clip("count250.mp4").string(), nullptr), 0);
-    EXPECT_FLOAT_EQ(engine.displayScale, 0.85f);
+    EXPECT_FLOAT_EQ(engine.displayScale(), 0.85f);
     engine.layoutVideo(1000, 500);  // 160x120 at 0.85: 425 high, 566 wide
-    EXPECT_EQ(engine.destRect.x, 217);
-    EXPECT_EQ(engine.destRect.y, 37);
-    EXPECT_EQ(engine.destRect.w, 566);
-    EXPECT_EQ(engine.destRect.h, 425);
-    engine.displayScale = 1.5f;
+    EXPECT_EQ(engine.destRect().x, 217);
+    EXPECT_EQ(engine.destRect().y, 37);
+    EXPECT_EQ(engine.destRect().w, 566);
+    EXPECT_EQ(engine.destRect().h, 425);
+    engine.setDisplayScale(1.5f);
     engine.layoutVideo(1000, 500);
-    EXPECT_FLOAT_EQ(engine.displayScale, 0.7f);
-    EXPECT_EQ(engine.destRect.h, 350);
+    EXPECT_FLOAT_EQ(engine.displayScale(), 0.7f);
+    EXPECT_EQ(engine.destRect().h, 350);
 }
 
 TEST(OpenSource, OpeningAnotherFileStopsThreadsAndForgetsFilters) {
     FFmpegHelper engine;
     ASSERT_EQ(engine.open(clip("count250.mp4").string(), nullptr), 0);
-    ASSERT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady.load(); }));
+    ASSERT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady(); }));
     engine.setFilter(101);
     engine.waitForFilterBuilds();
-    EXPECT_EQ(engine.filters.size(), 1u);
+    EXPECT_EQ(engine.builtFilters().size(), 1u);
 
     ASSERT_EQ(engine.open(clip("white.mp4").string(), nullptr), 0);
-    EXPECT_EQ(engine.activeFilter, -1);
-    EXPECT_TRUE(engine.filters.empty());
-    EXPECT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady.load(); }));
+    EXPECT_EQ(engine.activeFilter(), -1);
+    EXPECT_TRUE(engine.builtFilters().empty());
+    EXPECT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady(); }));
     EXPECT_EQ(engine.decoderWidth(), 160);
 }
 

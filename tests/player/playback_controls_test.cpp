@@ -97,10 +97,10 @@ TEST_F(Controls, PreviewButtonIgnoresEverythingUntilASourceIsOpen) {
 }
 
 TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
-    engine->pacing = true;
-    engine->thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    engine->setPacing(true);
+    engine->setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
     ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
-    engine->paused = true;
+    engine->setPaused(true);
     auto button = makeButton();
     button->makeThumbnail();
     ASSERT_NE(button->thumbImage, nullptr);
@@ -111,7 +111,7 @@ TEST_F(Controls, PreviewButtonShowsTheFifthAndOpensThePreview) {
     EXPECT_NE(canvas.pixel(350, 150).r, 64);
     EXPECT_EQ(canvas.pixel(100, 150).r, 64);  // left of the square picture
     // The engine is back on the first frame, paused.
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(enginetest::currentFrameNumber(*engine), 0);
 
@@ -143,14 +143,14 @@ TEST_F(Controls, NonSquareSamplesAreShownAtTheShapeSeen) {
     ASSERT_TRUE(kalo::test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=0.2,setsar=16/15",
                                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", source},
                                       work.path()));
-    engine->thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    engine->setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
     ASSERT_EQ(engine->open(source, canvas.renderer), 0);
-    EXPECT_EQ(av_cmp_q(engine->sampleAspect, AVRational{16, 15}), 0);
-    engine->displayScale = 1.0f;
+    EXPECT_EQ(av_cmp_q(engine->sampleAspect(), AVRational{16, 15}), 0);
+    engine->setDisplayScale(1.0f);
     engine->layoutVideo(1000, 500);
-    EXPECT_EQ(describe(engine->destRect), describe(SDL_Rect{167, 0, 666, 500}));
+    EXPECT_EQ(describe(engine->destRect()), describe(SDL_Rect{167, 0, 666, 500}));
 
-    engine->paused = true;
+    engine->setPaused(true);
     auto button = makeButton();
     button->makeThumbnail();
     ASSERT_NE(button->thumbImage, nullptr);
@@ -166,12 +166,12 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
     // Pictures are held back while `hold` is set (until the decoder is told to stop).
     std::atomic<bool> hold{false};
     FFmpegHelper* raw = engine.get();
-    engine->beforePicturePublished = [&hold, raw] {
-        enginetest::waitUntil([&] { return !hold || raw->decoderState == ThreadState::StopRequested; }, 20000);
-    };
-    engine->thumbnailWaitMs = 20000;  // the bound plays no part here
+    engine->setBeforePicturePublished([&hold, raw] {
+        enginetest::waitUntil([&] { return !hold || raw->decoderState() == ThreadState::StopRequested; }, 20000);
+    });
+    engine->setThumbnailWaitMs(20000);  // the bound plays no part here
     ASSERT_EQ(engine->open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
-    engine->paused = true;
+    engine->setPaused(true);
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     auto button = makeButton();
 
@@ -193,7 +193,7 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
     ASSERT_NE(button->thumbImage, nullptr);
     EXPECT_NE(canvas.pixel(350, 150).r, 64);
     EXPECT_EQ(engine->thumbnailCapture(), FFmpegHelper::ThumbnailCapture::Captured);
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(enginetest::currentFrameNumber(*engine), 0);
 
@@ -210,17 +210,17 @@ TEST_F(Controls, ThumbnailIsDecodedWhileTheWindowGoesOnAndAPressWaitsForIt) {
     EXPECT_NE(button->thumbImage, nullptr);
     EXPECT_EQ(opens, 1);
     engine->release();
-    engine->beforePicturePublished = nullptr;
+    engine->setBeforePicturePublished(nullptr);
 }
 
 TEST_F(Controls, ThumbnailOfASourceWithoutPicturesGivesUpWithinItsBound) {
     // A decoder that never gets a picture out (until it is told to stop).
     std::atomic<bool> release{false};
     FFmpegHelper* raw = engine.get();
-    engine->beforePicturePublished = [&release, raw] {
-        enginetest::waitUntil([&] { return release || raw->decoderState == ThreadState::StopRequested; }, 20000);
-    };
-    engine->thumbnailWaitMs = 300;
+    engine->setBeforePicturePublished([&release, raw] {
+        enginetest::waitUntil([&] { return release || raw->decoderState() == ThreadState::StopRequested; }, 20000);
+    });
+    engine->setThumbnailWaitMs(300);
     ASSERT_EQ(engine->open(clip("count250.mp4").string(), canvas.renderer), 0);
     auto button = makeButton();
     testing::internal::CaptureStdout();
@@ -229,12 +229,12 @@ TEST_F(Controls, ThumbnailOfASourceWithoutPicturesGivesUpWithinItsBound) {
     release = true;
     EXPECT_EQ(button->thumbImage, nullptr);
     EXPECT_NE(printed.find("No picture for the thumbnail within 300 ms\n"), std::string::npos) << printed;
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     canvas.clear();
     button->render();
     EXPECT_EQ(canvas.pixel(300, 300).r, 64);  // no thumbnail drawn
     engine->release();
-    engine->beforePicturePublished = nullptr;
+    engine->setBeforePicturePublished(nullptr);
 }
 
 TEST_F(Controls, PlayPauseFaceDrawsItsImageOrElseItsGlyph) {

@@ -26,11 +26,11 @@ using kalo::test::SoftwareCanvas;
 class Playback : public testing::Test {
 protected:
     bool open(const std::string& name, bool pacing) {
-        engine.pacing = pacing;
+        engine.setPacing(pacing);
         return engine.open(clip(name).string(), canvas.renderer) == 0;
     }
     bool waitForPicture() {
-        return waitUntil([&] { return engine.pictureReady.load(); });
+        return waitUntil([&] { return engine.pictureReady(); });
     }
 
     SoftwareCanvas canvas{200, 200};
@@ -44,111 +44,111 @@ TEST_F(Playback, EveryPictureIsShownThenTheEndedCallbackRuns) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name, false));
         int endedCalls = 0;
-        engine.endedCallback = [&] { ++endedCalls; };
-        ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended.load(); }));
+        engine.setEndedCallback([&] { ++endedCalls; });
+        ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended(); }));
         // The pictures still inside the decoder at the end were shown too.
-        EXPECT_EQ(engine.position, engine.totalFrames);
+        EXPECT_EQ(engine.position(), engine.totalFrames());
         endedCalls = 0;
         engine.renderFrame(&canvas.renderer, nullptr, nullptr);
         engine.renderFrame(&canvas.renderer, nullptr, nullptr);
         EXPECT_EQ(endedCalls, 2);
         // Both threads stop by themselves after the end.
-        EXPECT_TRUE(waitUntil([&] { return engine.readerState == ThreadState::Stopped; }));
-        EXPECT_EQ(engine.decoderState, ThreadState::Stopped);
+        EXPECT_TRUE(waitUntil([&] { return engine.readerState() == ThreadState::Stopped; }));
+        EXPECT_EQ(engine.decoderState(), ThreadState::Stopped);
     }
 }
 
 TEST_F(Playback, PauseStopsDecodingAndResumeContinues) {
     ASSERT_TRUE(open("count250.mp4", true));
-    ASSERT_TRUE(waitUntil([&] { return engine.position >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return engine.position() >= 3; }));
     EXPECT_TRUE(engine.togglePause());
     // The picture the decoder was working on when the pause came may still be shown, however
     // long a loaded machine makes it take; never one after it.
-    const std::int64_t pausedAt = engine.position;
+    const std::int64_t pausedAt = engine.position();
     std::vector<float> reports;
-    engine.progressCallback = [&](float value) { reports.push_back(value); };
+    engine.setProgressCallback([&](float value) { reports.push_back(value); });
     for (int i = 0; i < 10; ++i) {
         engine.renderFrame(&canvas.renderer, nullptr, nullptr);
         SDL_Delay(40);
     }
-    EXPECT_LE(engine.position, pausedAt + 1);
+    EXPECT_LE(engine.position(), pausedAt + 1);
     EXPECT_TRUE(reports.empty()) << "no progress reports while paused";
 
     EXPECT_FALSE(engine.togglePause());
-    EXPECT_TRUE(waitUntil([&] { return engine.position > pausedAt + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return engine.position() > pausedAt + 2; }));
 }
 
 TEST_F(Playback, PausedBeforeTheFirstPictureStillShowsIt) {
     // The first picture waits for the pause: however the threads are scheduled, the decoder
     // has shown nothing yet when the screen pauses it.
     auto pauseSet = std::make_shared<std::atomic<bool>>(false);
-    engine.beforePicturePublished = [this, pauseSet] {
-        waitUntil([&] { return pauseSet->load() || engine.decoderState == ThreadState::StopRequested; });
-    };
-    engine.pacing = true;
+    engine.setBeforePicturePublished([this, pauseSet] {
+        waitUntil([&] { return pauseSet->load() || engine.decoderState() == ThreadState::StopRequested; });
+    });
+    engine.setPacing(true);
     const int result = engine.open(clip("count250.mp4").string(), canvas.renderer);
-    engine.paused = true;  // as the converter screen does right after opening
+    engine.setPaused(true);  // as the converter screen does right after opening
     *pauseSet = true;
     ASSERT_EQ(result, 0);
     ASSERT_TRUE(waitForPicture());
     SDL_Delay(200);
-    EXPECT_LE(engine.position, 2);
+    EXPECT_LE(engine.position(), 2);
 }
 
 TEST_F(Playback, SeekLandsOnTheSeekPointAtOrBefore) {
     ASSERT_TRUE(open("numbered1000.mp4", true));
-    engine.paused = true;
+    engine.setPaused(true);
     ASSERT_TRUE(waitForPicture());
     std::vector<float> reports;
-    engine.progressCallback = [&](float value) { reports.push_back(value); };
+    engine.setProgressCallback([&](float value) { reports.push_back(value); });
 
     engine.seek(0.5f);
-    EXPECT_EQ(engine.position, 500);
+    EXPECT_EQ(engine.position(), 500);
     engine.syncPosition();
-    EXPECT_EQ(engine.position, 480);
+    EXPECT_EQ(engine.position(), 480);
     ASSERT_FALSE(reports.empty());
     EXPECT_FLOAT_EQ(reports.back(), 0.48f);
 
     // Paused: the threads run until the picture of the new place is decoded, then wait.
-    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested(); }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 480);
-    EXPECT_EQ(engine.position, 481);  // one-based number of the picture shown
+    EXPECT_EQ(engine.position(), 481);  // one-based number of the picture shown
     SDL_Delay(200);
-    EXPECT_EQ(engine.position, 481);
+    EXPECT_EQ(engine.position(), 481);
 
     // Backwards, between points: 0.1 of 1000 is 100, on the point at 90.
     engine.seek(0.1f);
     engine.syncPosition();
-    EXPECT_EQ(engine.position, 90);
-    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested; }));
+    EXPECT_EQ(engine.position(), 90);
+    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested(); }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 90);
 }
 
 TEST_F(Playback, ReplayAndSeekAfterTheEnd) {
     ASSERT_TRUE(open("numbered1000.mp4", false));
-    ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended.load(); }));
+    ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended(); }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 999);
 
-    engine.pacing = true;
-    const std::int64_t endPosition = engine.position;
+    engine.setPacing(true);
+    const std::int64_t endPosition = engine.position();
     const Uint32 replayedAt = SDL_GetTicks();
     engine.replay();
-    EXPECT_FALSE(engine.ended);
-    EXPECT_FALSE(engine.paused);
+    EXPECT_FALSE(engine.ended());
+    EXPECT_FALSE(engine.paused());
     // The end's position stands until the replay's first picture; from then on the pictures
     // come paced at 25 a second, so a late look finds them further on, never far.
-    ASSERT_TRUE(waitUntil([&] { return engine.position >= 1 && engine.position < endPosition; }));
+    ASSERT_TRUE(waitUntil([&] { return engine.position() >= 1 && engine.position() < endPosition; }));
     EXPECT_LT(enginetest::currentFrameNumber(engine), 20 + enginetest::picturesPacedSince(replayedAt, 25));
 
     // A seek after the end replays first and keeps the pause of that moment.
-    engine.pacing = false;
-    ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended.load(); }));
-    engine.paused = true;
+    engine.setPacing(false);
+    ASSERT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended(); }));
+    engine.setPaused(true);
     engine.seek(0.25f);
-    EXPECT_FALSE(engine.ended);
-    EXPECT_TRUE(engine.paused);
+    EXPECT_FALSE(engine.ended());
+    EXPECT_TRUE(engine.paused());
     engine.syncPosition();
-    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested(); }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 240);
 }
 
@@ -156,10 +156,10 @@ TEST_F(Playback, DamagedFilesPlayToTheirEnd) {
     for (const char* name : {"cut.mp4", "cut.mkv", "scrambled.mp4"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name, false));
-        EXPECT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended.load(); }));
-        EXPECT_GT(engine.position, 0);
+        EXPECT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended(); }));
+        EXPECT_GT(engine.position(), 0);
         engine.seek(0.3f);  // seeking into a damaged file is harmless too
-        EXPECT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended.load(); }));
+        EXPECT_TRUE(renderUntil(engine, canvas, [&] { return engine.ended(); }));
         engine.release();
     }
 }
@@ -177,11 +177,11 @@ TEST_F(Playback, ReleaseAndSeekStopTheThreadsPromptly) {
     engine.seek(0.5f);
     engine.syncPosition();
     EXPECT_LT(SDL_GetTicks() - start, promptMs);
-    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested; }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested(); }));
     start = SDL_GetTicks();
     engine.release();
     EXPECT_LT(SDL_GetTicks() - start, promptMs);
-    EXPECT_FALSE(engine.opened);
+    EXPECT_FALSE(engine.opened());
 }
 
 TEST_F(Playback, TurnedClipsAreDrawnUpright) {
@@ -189,19 +189,19 @@ TEST_F(Playback, TurnedClipsAreDrawnUpright) {
     for (const char* name : {"phone90.mp4", "phone270.mp4"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(open(name, true));
-        engine.paused = true;
-        engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
-        engine.displayScale = 1.0f;
+        engine.setPaused(true);
+        engine.setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
+        engine.setDisplayScale(1.0f);
         engine.layoutVideo(200, 200);
         // 320x180 stored, shown 200 high and 112 wide, centred.
-        EXPECT_EQ(engine.destRect.x, 0);
-        EXPECT_EQ(engine.destRect.y, 44);
-        EXPECT_EQ(engine.destRect.w, 200);
-        EXPECT_EQ(engine.destRect.h, 112);
+        EXPECT_EQ(engine.destRect().x, 0);
+        EXPECT_EQ(engine.destRect().y, 44);
+        EXPECT_EQ(engine.destRect().w, 200);
+        EXPECT_EQ(engine.destRect().h, 112);
         ASSERT_TRUE(waitForPicture());
         // Drawn the way the preview window draws it: through its render queue.
         RenderQueue queue(nullptr, canvas.renderer);
-        queue.add(engine.renderEntry);
+        queue.add(engine.renderEntry());
         canvas.clear();
         queue.renderAll();
         canvas.save(kalo::test::clipFolder().string() + "/" + name + ".bmp");
@@ -217,7 +217,8 @@ TEST_F(Playback, TurnedClipsAreDrawnUpright) {
         // The thumbnail holds the stored picture too and is drawn turned the same way.
         ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
         canvas.clear();
-        SDL_RenderCopyEx(canvas.renderer, engine.thumbnailTexture, nullptr, &engine.destRect, engine.rotation, nullptr,
+        const SDL_Rect dest = engine.destRect();
+        SDL_RenderCopyEx(canvas.renderer, engine.thumbnailTexture(), nullptr, &dest, engine.rotation(), nullptr,
                          SDL_FLIP_NONE);
         EXPECT_GT(canvas.pixel(100, 30).r, 180);
         EXPECT_GT(canvas.pixel(100, 170).b, 180);
@@ -237,21 +238,21 @@ kalo::test::Rgba drawnColorOf(SoftwareCanvas& canvas, std::uint8_t y, std::uint8
 
 TEST_F(Playback, ThumbnailIsTakenAtAFifthThenThePreviewRewinds) {
     ASSERT_TRUE(open("numbered1000.mp4", true));
-    engine.paused = true;
-    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    engine.setPaused(true);
+    engine.setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
     ASSERT_TRUE(waitForPicture());
     ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
-    ASSERT_NE(engine.thumbnailTexture, nullptr);
+    ASSERT_NE(engine.thumbnailTexture(), nullptr);
 
     // Back at the start, paused, showing the first picture once it is decoded again.
-    EXPECT_TRUE(engine.paused);
-    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested && engine.pictureReady; }));
+    EXPECT_TRUE(engine.paused());
+    ASSERT_TRUE(waitUntil([&] { return !engine.seekRequested() && engine.pictureReady(); }));
     EXPECT_EQ(enginetest::currentFrameNumber(engine), 0);
 
     // A fifth of 1000 frames is frame 200 (luma 200, blue difference 16), not the seek point
     // before it (frame 180, a key frame).
     canvas.clear();
-    SDL_RenderCopy(canvas.renderer, engine.thumbnailTexture, nullptr, nullptr);
+    SDL_RenderCopy(canvas.renderer, engine.thumbnailTexture(), nullptr, nullptr);
     const kalo::test::Rgba thumbnail = canvas.pixel(100, 100);
     const kalo::test::Rgba frame200 = drawnColorOf(canvas, 200, 16, 128);
     const kalo::test::Rgba frame180 = drawnColorOf(canvas, 180, 16, 128);
@@ -311,12 +312,12 @@ TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
     const std::vector<kalo::test::Rgba> expected = drawnPixels(canvas, picture49 + pictureBytes);
     const std::vector<kalo::test::Rgba> before = drawnPixels(canvas, picture49);
 
-    engine.pacing = true;
+    engine.setPacing(true);
     ASSERT_EQ(engine.open(source, canvas.renderer), 0);
-    engine.paused = true;
-    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    engine.setPaused(true);
+    engine.setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
     ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
-    const std::vector<kalo::test::Rgba> thumbnail = drawnPixels(canvas, engine.thumbnailTexture);
+    const std::vector<kalo::test::Rgba> thumbnail = drawnPixels(canvas, engine.thumbnailTexture());
     EXPECT_LT(meanDifference(thumbnail, expected), 0.5);  // the same decoded picture
     EXPECT_GT(meanDifference(thumbnail, before), 2.0);
     double brightness = 0;
@@ -327,9 +328,9 @@ TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
 
 TEST_F(Playback, PicturesOfOtherPixelFormatsAreConvertedForTheTexture) {
     ASSERT_TRUE(open("white444.mp4", true));
-    EXPECT_TRUE(engine.needConvert);
-    engine.paused = true;
-    engine.displayScale = 1.0f;
+    EXPECT_TRUE(engine.needsConversion());
+    engine.setPaused(true);
+    engine.setDisplayScale(1.0f);
     engine.layoutVideo(200, 200);
     ASSERT_TRUE(waitForPicture());
     canvas.clear();
@@ -351,14 +352,14 @@ TEST(PlaybackInWindow, TurnedClipIsUprightOnAWindowRenderer) {
     {
         FFmpegHelper engine;
         ASSERT_EQ(engine.open(clip("phone90.mp4").string(), nullptr), 0);
-        engine.paused = true;
-        engine.displayScale = 1.0f;
+        engine.setPaused(true);
+        engine.setDisplayScale(1.0f);
         engine.layoutVideo(200, 200);
         engine.recreateTexture(renderer);
-        ASSERT_NE(engine.texture, nullptr) << SDL_GetError();
-        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady.load(); }));
+        ASSERT_NE(engine.texture(), nullptr) << SDL_GetError();
+        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady(); }));
         RenderQueue queue(window, renderer);
-        queue.add(engine.renderEntry);
+        queue.add(engine.renderEntry());
         SDL_SetRenderDrawColor(renderer, 64, 64, 64, 255);
         SDL_RenderClear(renderer);
         queue.renderAll();

@@ -63,14 +63,14 @@ public:
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);
         const Uint32 now = SDL_GetTicks();
-        const std::int64_t position = engine->position;
+        const std::int64_t position = engine->position();
         if (position != lastPosition) {
             ++pictures;
             lastPosition = position;
         }
         if (now - lastReport >= 1000) {
             std::printf("position %lld, %d pictures/s, paused %d, ended %d\n", static_cast<long long>(position),
-                        pictures, engine->paused.load() ? 1 : 0, engine->ended.load() ? 1 : 0);
+                        pictures, engine->paused() ? 1 : 0, engine->ended() ? 1 : 0);
             std::fflush(stdout);
             pictures = 0;
             lastReport = now;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         auto manager = createSceneManager();
         auto engine = std::make_shared<FFmpegHelper>();
         // Run from the build's bin folder: the colour looks are in its "filter" folder.
-        engine->programPath = std::filesystem::current_path() / "kalo-converter";
+        engine->setProgramPath(std::filesystem::current_path() / "kalo-converter");
         const std::string previewName = uiConfig->getString("PARAM_OTHER", "SCENE_NAME_PLAYER");
         auto demo = std::make_shared<DemoScene>(window, engine, previewName, seconds);
         demo->renderer = sharedRenderer;

@@ -66,12 +66,12 @@ protected:
     static void SetUpTestSuite() { refreshOptionTables(); }  // the filter table: 0..10
 
     void openPaused(const std::string& name) {
-        engine.pacing = true;
+        engine.setPacing(true);
         ASSERT_EQ(engine.open(clip(name).string(), canvas.renderer), 0);
-        engine.paused = true;
-        engine.displayScale = 1.0f;
+        engine.setPaused(true);
+        engine.setDisplayScale(1.0f);
         engine.layoutVideo(200, 200);
-        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady.load(); }));
+        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady(); }));
     }
     void render() {
         canvas.clear();
@@ -85,21 +85,21 @@ protected:
 TEST_F(FilterGraph, EntryZeroShowsPicturesUnfiltered) {
     openPaused("white.mp4");
     engine.setFilter(0);
-    EXPECT_EQ(engine.activeFilter, 0);
+    EXPECT_EQ(engine.activeFilter(), 0);
     engine.waitForFilterBuilds();
-    EXPECT_TRUE(engine.filters.empty()) << "no graph is built for entry 0";
+    EXPECT_TRUE(engine.builtFilters().empty()) << "no graph is built for entry 0";
     render();
     EXPECT_GT(canvas.pixel(100, 100).g, 230);
 }
 
 TEST_F(FilterGraph, ColourTableOnAPausedYuvPictureStaysYuv) {
-    engine.programPath = programIn("plain", {"Moon.cube"});
+    engine.setProgramPath(programIn("plain", {"Moon.cube"}));
     openPaused("white.mp4");
-    ASSERT_EQ(engine.sourceFormat.pixelFormat, AV_PIX_FMT_YUV420P);
+    ASSERT_EQ(engine.sourceFormat().pixelFormat, AV_PIX_FMT_YUV420P);
     engine.setFilter(3);  // Moon.cube
     engine.waitForFilterBuilds();
-    ASSERT_EQ(engine.filters.count(3), 1u);
-    ASSERT_TRUE(engine.filters[3]->ready);
+    ASSERT_EQ(engine.builtFilters().count(3), 1u);
+    ASSERT_TRUE(engine.builtFilters()[3]->ready());
 
     // Paused: the render step runs the current picture through the new graph.
     render();
@@ -111,18 +111,18 @@ TEST_F(FilterGraph, ColourTableOnAPausedYuvPictureStaysYuv) {
 
     // Toggling off shows the unfiltered picture again, and tells the job record.
     std::vector<int> offered;
-    engine.filterChoiceCallback = [&](int index) { offered.push_back(index); };
+    engine.setFilterChoiceCallback([&](int index) { offered.push_back(index); });
     engine.toggleFilter(101);
-    EXPECT_EQ(engine.activeFilter, -1);
+    EXPECT_EQ(engine.activeFilter(), -1);
     render();
     EXPECT_GT(canvas.pixel(100, 100).g, 230);
     EXPECT_EQ(offered, std::vector<int>{-1});
 }
 
 TEST_F(FilterGraph, AConditionedSourceComesBackInTheTexturesFormat) {
-    engine.programPath = programIn("plain", {"Moon.cube"});
+    engine.setProgramPath(programIn("plain", {"Moon.cube"}));
     openPaused("white444.mp4");  // 4:4:4: conditioned to 8-bit 4:2:0 BT.709 first
-    ASSERT_FALSE(engine.conditioning.empty());
+    ASSERT_FALSE(engine.conditioning().empty());
     engine.setFilter(3);
     engine.waitForFilterBuilds();
     render();
@@ -132,7 +132,7 @@ TEST_F(FilterGraph, AConditionedSourceComesBackInTheTexturesFormat) {
 }
 
 TEST_F(FilterGraph, SelectingTheSameEntryTwiceBuildsOnce) {
-    engine.programPath = programIn("empty", {});  // the build fails, and says so once
+    engine.setProgramPath(programIn("empty", {}));  // the build fails, and says so once
     openPaused("white.mp4");
     CaptureStdout();
     engine.setFilter(3);
@@ -145,7 +145,7 @@ TEST_F(FilterGraph, SelectingTheSameEntryTwiceBuildsOnce) {
 }
 
 TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesWithoutTheLook) {
-    engine.programPath = programIn("empty", {});
+    engine.setProgramPath(programIn("empty", {}));
     openPaused("white.mp4");
     CaptureStdout();
     engine.setFilter(4);
@@ -153,8 +153,8 @@ TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesWithoutTheLook)
     const std::string printed = GetCapturedStdout();
     EXPECT_NE(printed.find("Filter create failed!\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Filter failed to init!\n"), std::string::npos) << printed;
-    ASSERT_EQ(engine.filters.count(4), 1u);  // the failed graph is kept: no second try
-    EXPECT_FALSE(engine.filters[4]->ready);
+    ASSERT_EQ(engine.builtFilters().count(4), 1u);  // the failed graph is kept: no second try
+    EXPECT_FALSE(engine.builtFilters()[4]->ready());
 
     render();
     EXPECT_GT(canvas.pixel(100, 100).g, 230);
@@ -165,16 +165,16 @@ TEST_F(FilterGraph, MissingCubeFailsWithMessagesAndLeavesPicturesWithoutTheLook)
 TEST_F(FilterGraph, SharpeningGraphsBuildAndKeepTheFormat) {
     openPaused("count250.mp4");
     std::vector<int> offered;  // what the keyboard toggles offer to the job record
-    engine.filterChoiceCallback = [&](int index) { offered.push_back(index); };
+    engine.setFilterChoiceCallback([&](int index) { offered.push_back(index); });
     for (int index : {101, 102, 103}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(engine.buildFilter(index), 0);
         engine.toggleFilter(index);
-        ASSERT_EQ(engine.activeFilter, index);
+        ASSERT_EQ(engine.activeFilter(), index);
         render();
         EXPECT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV420P);
         engine.toggleFilter(index);
-        ASSERT_EQ(engine.activeFilter, -1);
+        ASSERT_EQ(engine.activeFilter(), -1);
     }
     EXPECT_EQ(offered, (std::vector<int>{101, -1, 102, -1, 103, -1}));
     for (int index : {-1, 0, 11, 100, 104}) {  // no description: the graph cannot build
@@ -188,10 +188,10 @@ TEST_F(FilterGraph, SharpeningAppliesWhilePlaying) {
     openPaused("count250.mp4");
     engine.toggleFilter(103);
     engine.waitForFilterBuilds();
-    ASSERT_TRUE(engine.filters[103]->ready);
-    engine.paused = false;
-    const std::int64_t from = engine.position;
-    ASSERT_TRUE(waitUntil([&] { return engine.position > from + 5; }));
+    ASSERT_TRUE(engine.builtFilters()[103]->ready());
+    engine.setPaused(false);
+    const std::int64_t from = engine.position();
+    ASSERT_TRUE(waitUntil([&] { return engine.position() > from + 5; }));
     EXPECT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV420P);
 }
 
@@ -200,7 +200,7 @@ TEST_F(FilterGraph, ProgramFoldersWithAwkwardNamesStillBuild) {
     for (const char* folder :
          {"with space", "it's \"quoted\"", "[brackets],comma;semi", "colon:equals=", "滤镜 文件夹"}) {
         SCOPED_TRACE(folder);
-        engine.programPath = programIn(folder, {"Clarendon.cube"});
+        engine.setProgramPath(programIn(folder, {"Clarendon.cube"}));
         openPaused("white.mp4");
         EXPECT_EQ(engine.buildFilter(1), 0) << engine.filterDescription(1);
         engine.release();
@@ -223,7 +223,7 @@ double psnrOf(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
 // Opens `path` paused and waits for its first picture.
 void openPausedAt(FFmpegHelper& engine, SoftwareCanvas& canvas, const std::string& path) {
     ASSERT_EQ(engine.open(path, canvas.renderer), 0);
-    engine.paused = true;
+    engine.setPaused(true);
     ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
     engine.waitForFilterBuilds();
     engine.renderFrame(&canvas.renderer, nullptr, nullptr);
@@ -251,16 +251,16 @@ TEST(SourceConditioning, HdrSourceShowsItsSdrColoursAndAnOrdinaryOneBuildsNoGrap
     // 8-bit 4:2:0 BT.709: shown as decoded, through no graph at all.
     FFmpegHelper ordinary;
     openPausedAt(ordinary, canvas, reference);
-    EXPECT_EQ(ordinary.conditioning, "");
-    EXPECT_EQ(ordinary.conditioningGraph, nullptr);
-    EXPECT_TRUE(ordinary.filters.empty());
+    EXPECT_EQ(ordinary.conditioning(), "");
+    EXPECT_EQ(ordinary.conditioningGraph(), nullptr);
+    EXPECT_TRUE(ordinary.builtFilters().empty());
     EXPECT_LT(enginetest::meanOfPlane(ordinary, 0, true), 0) << "a filtered picture was made";
     const std::vector<std::uint8_t> expected = enginetest::lumaOf(ordinary);
     ASSERT_EQ(expected.size(), 320u * 180u);
 
     FFmpegHelper engine;
     openPausedAt(engine, canvas, hdr);
-    EXPECT_NE(engine.conditioning.find("tonemap"), std::string::npos) << engine.conditioning;
+    EXPECT_NE(engine.conditioning().find("tonemap"), std::string::npos) << engine.conditioning();
     ASSERT_EQ(enginetest::pictureFormat(engine, true), AV_PIX_FMT_YUV420P);
     const std::vector<std::uint8_t> shown = enginetest::lumaOf(engine, true);
     ASSERT_EQ(shown.size(), expected.size());
@@ -275,7 +275,7 @@ TEST(SourceConditioning, HdrSourceShowsItsSdrColoursAndAnOrdinaryOneBuildsNoGrap
         canvas.clear();
         EXPECT_TRUE(source.captureThumbnail(canvas.renderer));
         const SDL_Rect area{0, 0, 160, 90};
-        SDL_RenderCopy(canvas.renderer, source.thumbnailTexture, nullptr, &area);
+        SDL_RenderCopy(canvas.renderer, source.thumbnailTexture(), nullptr, &area);
         double sum = 0;
         for (int y = 0; y < area.h; ++y)
             for (int x = 0; x < area.w; ++x) {
@@ -303,7 +303,7 @@ TEST(SourceConditioning, InterlacedSourceShowsItsOwnPictureWhenPausedAndAfterASe
     SoftwareCanvas canvas{64, 64};
     FFmpegHelper engine;
     openPausedAt(engine, canvas, fields);
-    ASSERT_NE(engine.conditioning.find("bwdif"), std::string::npos) << engine.conditioning;
+    ASSERT_NE(engine.conditioning().find("bwdif"), std::string::npos) << engine.conditioning();
     EXPECT_NEAR(enginetest::meanOfPlane(engine, 0, true), 16.0, 1.0);
 
     for (float fraction : {0.6f, 0.3f}) {
@@ -325,7 +325,7 @@ TEST(FilterImageBuild, SampleAspectZeroIsPassedThrough) {
     format.timeBase = {1, 25};
     format.sampleAspect = {0, 1};
     const auto image = FFmpegHelper::FilterImage::build("unsharp", format);
-    EXPECT_TRUE(image->ready);
+    EXPECT_TRUE(image->ready());
 }
 
 }  // namespace

@@ -71,9 +71,8 @@ Picture pictureOf(const AVFrame* frame) {
 }
 
 Picture viewOf(FFmpegHelper& engine) {
-    SDL_LockMutex(engine.mutex);
-    Picture picture = pictureOf(engine.viewFrame);
-    SDL_UnlockMutex(engine.mutex);
+    Picture picture;
+    engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) { picture = pictureOf(seen.view); });
     return picture;
 }
 
@@ -148,15 +147,15 @@ class Views : public testing::Test {
 protected:
     static void SetUpTestSuite() { refreshOptionTables(); }  // the looks' table
 
-    void SetUp() override { engine.programPath = fs::path(KALO_BIN_DIR) / "kalo-converter"; }
+    void SetUp() override { engine.setProgramPath(fs::path(KALO_BIN_DIR) / "kalo-converter"); }
 
     void openPaused(const std::string& name) { openPausedAt(clip(name)); }
     void openPausedAt(const fs::path& path) {
         ASSERT_EQ(engine.open(path.string(), canvas.renderer), 0);
-        engine.paused = true;
-        engine.displayScale = 1.0f;
+        engine.setPaused(true);
+        engine.setDisplayScale(1.0f);
         engine.layoutVideo(320, 240);
-        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady.load(); }));
+        ASSERT_TRUE(waitUntil([&] { return engine.pictureReady(); }));
     }
     void render() {
         canvas.clear();
@@ -319,7 +318,7 @@ TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
         // The first picture again, with the look and at the size now laid out, its view made
         // by an estimator that saw nothing before, as the converter's first.
         if (c.look > 0 || c.wholeSource) engine.seek(0.0f);
-        ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested && engine.pictureReady; }));
+        ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested() && engine.pictureReady(); }));
         engine.waitForViewJobs();
         render();
         engine.waitForViewJobs();
@@ -370,33 +369,36 @@ TEST_F(Views, EachViewIsWhatTheRealConverterWritesForTheSameChoices) {
 TEST_F(Views, ASeekInTheDepthViewShowsTheNewPlaceAndForgetsTheOldOne) {
     engine.setView(PreviewView::DepthMap);
     openPaused("count250.mp4");
-    engine.paused = false;
-    ASSERT_TRUE(renderUntil([&] { return engine.position >= 20; }));
+    engine.setPaused(false);
+    ASSERT_TRUE(renderUntil([&] { return engine.position() >= 20; }));
 
     // Playing: the view comes with the picture of the new place, never after it.
     engine.seek(0.6f);
-    ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested && engine.position >= 150; }));
-    SDL_LockMutex(engine.mutex);
-    const std::int64_t shownPts = engine.frame->pts;
-    const std::int64_t viewPts = engine.viewFrame->data[0] ? engine.viewFrame->pts : -1;
-    SDL_UnlockMutex(engine.mutex);
+    ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested() && engine.position() >= 150; }));
+    std::int64_t shownPts = 0;
+    std::int64_t viewPts = 0;
+    engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) {
+        shownPts = seen.decoded->pts;
+        viewPts = seen.view->data[0] ? seen.view->pts : -1;
+    });
     EXPECT_EQ(viewPts, shownPts);
 
     // Paused: the picture a seek lands on gets the depth a fresh estimator gives it, as the
     // first picture of a conversion from there would.
-    engine.paused = true;
-    SDL_LockMutex(engine.mutex);
+    engine.setPaused(true);
     kalo::FramePtr before = kalo::makeFrame();
-    av_frame_ref(before.get(), engine.filteredFrame->data[0] ? engine.filteredFrame : engine.frame);
-    SDL_UnlockMutex(engine.mutex);
+    engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) {
+        av_frame_ref(before.get(), seen.filtered->data[0] ? seen.filtered : seen.decoded);
+    });
     engine.seek(0.3f);
-    ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested && engine.pictureReady; }));
+    ASSERT_TRUE(renderUntil([&] { return !engine.seekRequested() && engine.pictureReady(); }));
     engine.waitForViewJobs();
-    SDL_LockMutex(engine.mutex);
     kalo::FramePtr landed = kalo::makeFrame();
-    av_frame_ref(landed.get(), engine.filteredFrame->data[0] ? engine.filteredFrame : engine.frame);
-    const Picture shown = pictureOf(engine.viewFrame);
-    SDL_UnlockMutex(engine.mutex);
+    Picture shown;
+    engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) {
+        av_frame_ref(landed.get(), seen.filtered->data[0] ? seen.filtered : seen.decoded);
+        shown = pictureOf(seen.view);
+    });
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.pts, landed->pts);
 
@@ -424,14 +426,14 @@ TEST_F(Views, APausedPictureIsMadeAgainWhenTheViewOrAChoiceChanges) {
     engine.setView(PreviewView::Anaglyph);
     const Picture anaglyph = settledView(Picture{});
     EXPECT_EQ(anaglyph.width, width);
-    EXPECT_EQ(engine.textureRect.w, width);
+    EXPECT_EQ(engine.textureRect().w, width);
 
     engine.setDepthChoices(depthChoicesOf(0, 0, layoutIndexOf("sbs_full")));
     engine.setView(PreviewView::SideBySide);
     const Picture full = settledView(anaglyph);
     EXPECT_EQ(full.width, 2 * width);
     EXPECT_EQ(full.height, height);
-    EXPECT_EQ(engine.textureRect.w, 2 * width) << "the texture takes the view's size";
+    EXPECT_EQ(engine.textureRect().w, 2 * width) << "the texture takes the view's size";
     const SDL_Rect drawn = engine.viewRect(full.width, full.height);
     EXPECT_EQ(drawn.w, 320);
     EXPECT_LT(drawn.h, 240 / 2 + 2) << "letterboxed at its own shape";
@@ -447,7 +449,7 @@ TEST_F(Views, APausedPictureIsMadeAgainWhenTheViewOrAChoiceChanges) {
 
     engine.setView(PreviewView::Flat);
     render();
-    EXPECT_EQ(engine.textureRect.w, width) << "back to the source's texture";
+    EXPECT_EQ(engine.textureRect().w, width) << "back to the source's texture";
 }
 
 TEST_F(Views, TheStillShowsTheChosenView) {
@@ -459,7 +461,7 @@ TEST_F(Views, TheStillShowsTheChosenView) {
     ASSERT_EQ(engine.open(clip("count250.mp4").string(), canvas.renderer), 0);
     ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
     const int width = engine.decoderWidth();
-    EXPECT_EQ(engine.stillRect.w, width);
+    EXPECT_EQ(engine.stillRect().w, width);
     EXPECT_FALSE(engine.stillDue());
 
     engine.setDepthChoices(depthChoicesOf(0, 0, layoutIndexOf("sbs_full")));
@@ -469,13 +471,13 @@ TEST_F(Views, TheStillShowsTheChosenView) {
         engine.refreshStill(canvas.renderer);
         return !engine.stillDue();
     }));
-    EXPECT_EQ(engine.stillRect.w, 2 * width);
-    EXPECT_NE(engine.thumbnailTexture, nullptr);
+    EXPECT_EQ(engine.stillRect().w, 2 * width);
+    EXPECT_NE(engine.thumbnailTexture(), nullptr);
 
     engine.setView(PreviewView::Flat);
     engine.refreshStill(canvas.renderer);
     EXPECT_FALSE(engine.stillDue());
-    EXPECT_EQ(engine.stillRect.w, width);
+    EXPECT_EQ(engine.stillRect().w, width);
 }
 
 // A phone video is stored sideways and drawn turned: its views must be made of the upright

@@ -77,9 +77,9 @@ protected:
 
     // Opens `name` paused (as the converter screen does), then the preview window.
     void openPreview(const std::string& name, bool pacing = true) {
-        engine->pacing = pacing;
+        engine->setPacing(pacing);
         ASSERT_EQ(engine->open(clip(name).string(), sharedRenderer), 0);
-        engine->paused = true;
+        engine->setPaused(true);
         manager->openWindow(sceneName, {880, 540});
         ASSERT_EQ(manager->childWindows.size(), 1u);
         ASSERT_TRUE(player->ready);
@@ -139,7 +139,7 @@ TEST_F(PreviewWindow, FirstEventAndResizeLayTheWindowOut) {
     first.type = SDL_USEREVENT;
     player->handleEvent(first);
     EXPECT_FALSE(player->relayoutPending);
-    EXPECT_RECT(engine->destRect, 18, 0, 844, 475);
+    EXPECT_RECT(engine->destRect(), 18, 0, 844, 475);
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     player->render();
     std::vector<Uint32> pixels(880 * 540);
@@ -155,15 +155,15 @@ TEST_F(PreviewWindow, FirstEventAndResizeLayTheWindowOut) {
     EXPECT_RECT(player->barRect, 0, 645, 1000, 10);
     EXPECT_EQ(player->playButton->rect.x, 520);
     EXPECT_EQ(player->playButton->rect.y, 660);
-    EXPECT_RECT(engine->destRect, 0, 36, 1000, 562);  // 1000 x 635 video area
+    EXPECT_RECT(engine->destRect(), 0, 36, 1000, 562);  // 1000 x 635 video area
 }
 
 TEST_F(PreviewWindow, RefitPictureMatchesTheRelayout) {
     openPreview("hd1080.mp4");
-    engine->destRect = SDL_Rect{0, 0, 1, 1};
-    engine->displayScale = 0.5f;
+    engine->setDisplayScale(0.5f);
+    engine->layoutVideo(1, 1);  // somewhere else than the refit puts it
     player->refitPicture();
-    EXPECT_RECT(engine->destRect, 18, 0, 844, 475);
+    EXPECT_RECT(engine->destRect(), 18, 0, 844, 475);
     EXPECT_FALSE(player->relayoutPending);
 }
 
@@ -174,8 +174,8 @@ TEST_F(PreviewWindow, MainWindowEventsNeverReachTheControls) {
     ASSERT_NE(mainId, player->windowId);
     player->handleEvent(press(480, 520, mainId));  // where the preview's button is
     player->handleEvent(press(440, 490, mainId));  // on the preview's track
-    EXPECT_TRUE(engine->paused);
-    EXPECT_FALSE(engine->seekRequested);
+    EXPECT_TRUE(engine->paused());
+    EXPECT_FALSE(engine->seekRequested());
     EXPECT_EQ(player->seekSlider->knobImageRect.x, 0);
     EXPECT_EQ(player->playButton->active, false);
 }
@@ -186,12 +186,12 @@ TEST_F(PreviewWindow, ClickAndDragOnTheTrackSeekThere) {
     // Half the track: frame 500, on the seek point at 480.
     player->handleEvent(press(440, 490, player->windowId));
     EXPECT_EQ(player->seekSlider->knobImageRect.x, 440);
-    EXPECT_EQ(engine->position, 500);
+    EXPECT_EQ(engine->position(), 500);
     player->render();  // applies the seek and reports its point to the knob
     EXPECT_EQ(player->seekSlider->knobImageRect.x, static_cast<int>(880 * 0.48f));
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 480);
-    EXPECT_EQ(engine->position, 481);
+    EXPECT_EQ(engine->position(), 481);
 
     // Dragging with the left button held; beyond the track the knob stays at its end.
     player->handleEvent(motion(100, 490, SDL_BUTTON_LMASK));
@@ -199,35 +199,35 @@ TEST_F(PreviewWindow, ClickAndDragOnTheTrackSeekThere) {
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 90);  // 113 -> point 90
     player->handleEvent(motion(300, 490, 0));    // no button: no seek
-    EXPECT_FALSE(engine->seekRequested);
+    EXPECT_FALSE(engine->seekRequested());
     EXPECT_EQ(currentFrameNumber(*engine), 90);
 }
 
 TEST_F(PreviewWindow, CoverButtonTogglesFromPlayingAndReplaysAfterTheEnd) {
     openPreview("numbered1000.mp4");
-    engine->paused = false;  // playing
+    engine->setPaused(false);  // playing
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(player->playButton->shownChild(), 1);  // pause face while playing
     const bool expectedPaused[] = {true, false, true};
     for (bool paused : expectedPaused) {
         pressButton();
-        EXPECT_EQ(engine->paused.load(), paused);
+        EXPECT_EQ(engine->paused(), paused);
         EXPECT_EQ(player->playButton->shownChild(), paused ? 0 : 1);
     }
 
     // To the end at full speed: the button takes its ended look, and a press replays.
-    engine->pacing = false;
+    engine->setPacing(false);
     player->handleEvent(press(870, 490, player->windowId));  // near the end of the track
-    engine->paused = false;
-    ASSERT_TRUE(renderUntil([&] { return engine->ended.load(); }));
+    engine->setPaused(false);
+    ASSERT_TRUE(renderUntil([&] { return engine->ended(); }));
     player->render();
     EXPECT_TRUE(player->playButton->endedMode);
     EXPECT_EQ(player->playButton->shownChild(), 0);
-    engine->pacing = true;
+    engine->setPacing(true);
     const Uint32 replayedAt = SDL_GetTicks();
     pressButton();
-    EXPECT_FALSE(engine->ended);
-    EXPECT_FALSE(engine->paused);
+    EXPECT_FALSE(engine->ended());
+    EXPECT_FALSE(engine->paused());
     EXPECT_FALSE(player->playButton->endedMode);
     EXPECT_EQ(player->playButton->shownChild(), 1);
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
@@ -238,16 +238,16 @@ TEST_F(PreviewWindow, CoverButtonTogglesFromPlayingAndReplaysAfterTheEnd) {
 
 TEST_F(PreviewWindow, ClosingWhilePlayingRewindsPausesAndHides) {
     openPreview("numbered1000.mp4");
-    engine->paused = false;
-    ASSERT_TRUE(renderUntil([&] { return engine->position > 40; }));
+    engine->setPaused(false);
+    ASSERT_TRUE(renderUntil([&] { return engine->position() > 40; }));
     player->handleEvent(windowEvent(SDL_WINDOWEVENT_CLOSE));
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     EXPECT_FALSE(manager->childWindows[0]->shown);
     EXPECT_FALSE(manager->childWindowsActive);
     EXPECT_TRUE(SDL_GetWindowFlags(player->window) & SDL_WINDOW_HIDDEN);
     ASSERT_TRUE(engine->waitForPicture(enginetest::engineWaitMs));
     EXPECT_EQ(currentFrameNumber(*engine), 0);
-    EXPECT_EQ(engine->position, 1);
+    EXPECT_EQ(engine->position(), 1);
     EXPECT_EQ(player->seekSlider->knobImageRect.x, 0);
 
     // Reopening shows the same window and scene, on the first frame, still paused.
@@ -257,7 +257,7 @@ TEST_F(PreviewWindow, ClosingWhilePlayingRewindsPausesAndHides) {
     EXPECT_EQ(player->window, before);
     EXPECT_TRUE(manager->childWindows[0]->shown);
     for (int i = 0; i < 5; ++i) player->render();
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     EXPECT_EQ(currentFrameNumber(*engine), 0);
     EXPECT_EQ(player->playButton->shownChild(), 0);
 }

@@ -20,10 +20,10 @@ protected:
     void SetUp() override {
         // Every picture reaches the engine 15 ms after it was decoded: the window in which
         // an old picture can arrive after the seek.
-        engine.beforePicturePublished = [] { SDL_Delay(15); };
-        engine.pacing = false;
+        engine.setBeforePicturePublished([] { SDL_Delay(15); });
+        engine.setPacing(false);
         ASSERT_EQ(engine.open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
-        engine.progressCallback = [this](float value) { reports.push_back(value); };
+        engine.setProgressCallback([this](float value) { reports.push_back(value); });
     }
     void TearDown() override { engine.release(); }
 
@@ -34,7 +34,7 @@ protected:
 
 TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
     const bool paused = GetParam();
-    engine.paused = paused;
+    engine.setPaused(paused);
     ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
     struct Target {
         float fraction;
@@ -45,13 +45,13 @@ TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
     for (const Target& t : targets) {
         SCOPED_TRACE(t.requested);
         engine.seek(t.fraction);
-        EXPECT_EQ(engine.position, t.requested);
+        EXPECT_EQ(engine.position(), t.requested);
         SDL_Delay(20);  // an old picture in flight lands now, if anything lets it
-        EXPECT_EQ(engine.position, t.requested);
+        EXPECT_EQ(engine.position(), t.requested);
         reports.clear();
         const Uint32 appliedAt = SDL_GetTicks();
         engine.syncPosition();
-        EXPECT_EQ(engine.position, t.point);
+        EXPECT_EQ(engine.position(), t.point);
         ASSERT_EQ(reports.size(), 1u) << "the seek is reported, also while paused";
         EXPECT_FLOAT_EQ(reports[0], t.point / 1000.0f);
 
@@ -59,24 +59,23 @@ TEST_P(SeekRace, SeekLandsOnItsPointWhileOldPicturesAreInFlight) {
         if (paused) {
             // The first picture of the new place, and the position that belongs to it.
             EXPECT_EQ(currentFrameNumber(engine), t.point);
-            EXPECT_EQ(engine.position, t.point + 1);
+            EXPECT_EQ(engine.position(), t.point + 1);
         } else {
             // Playing on from the new place: the picture and position move together. Each
             // picture waits 15 ms before it is shown, so a look that came late (a loaded
             // machine) may find the playback further on by that many, never more.
-            SDL_LockMutex(engine.mutex);
-            const std::int64_t position = engine.position;
-            SDL_UnlockMutex(engine.mutex);
+            std::int64_t position = 0;
+            engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) { position = seen.position; });
             const std::int64_t shownSince = (SDL_GetTicks() - appliedAt) / 15 + 1;
             EXPECT_GE(position, t.point + 1);
             EXPECT_LT(position, t.point + 200 + shownSince);
         }
-        EXPECT_FALSE(engine.seekRequested);
+        EXPECT_FALSE(engine.seekRequested());
     }
 }
 
 TEST_P(SeekRace, PositionAndPictureAgreeUnderTheLock) {
-    engine.paused = GetParam();
+    engine.setPaused(GetParam());
     ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
     for (float fraction : {0.3f, 0.6f, 0.15f}) {
         engine.seek(fraction);
@@ -84,9 +83,8 @@ TEST_P(SeekRace, PositionAndPictureAgreeUnderTheLock) {
         ASSERT_TRUE(engine.waitForPicture(enginetest::engineWaitMs));
         // Whoever holds the engine's mutex sees a picture and the position written with it.
         for (int i = 0; i < 5; ++i) {
-            SDL_LockMutex(engine.mutex);
-            const std::int64_t position = engine.position;
-            SDL_UnlockMutex(engine.mutex);
+            std::int64_t position = 0;
+            engine.lookAtPictures([&](const FFmpegHelper::SeenPictures& seen) { position = seen.position; });
             const int shown = currentFrameNumber(engine);  // may be newer when playing
             EXPECT_GE(shown + 1, position);
             SDL_Delay(5);
@@ -97,15 +95,15 @@ TEST_P(SeekRace, PositionAndPictureAgreeUnderTheLock) {
 TEST(SeekRaceThumbnail, CapturesItsFrameNeverALaterOne) {
     SoftwareCanvas canvas{64, 64};
     FFmpegHelper engine;
-    engine.beforePicturePublished = [] { SDL_Delay(5); };
-    engine.pacing = false;                              // a playing decoder would race past the seek point at once
-    engine.thumbnailWaitMs = enginetest::engineWaitMs;  // the bound plays no part here
+    engine.setBeforePicturePublished([] { SDL_Delay(5); });
+    engine.setPacing(false);                              // a playing decoder would race past the seek point at once
+    engine.setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
     ASSERT_EQ(engine.open(clip("numbered1000.mp4").string(), canvas.renderer), 0);
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
         // The thumbnail holds frame 200 exactly: draw it and compare with that frame's colour.
         canvas.clear();
-        SDL_RenderCopy(canvas.renderer, engine.thumbnailTexture, nullptr, nullptr);
+        SDL_RenderCopy(canvas.renderer, engine.thumbnailTexture(), nullptr, nullptr);
         const kalo::test::Rgba thumb = canvas.pixel(32, 32);
         // Luma 200 against 201 differs by about one step in green.
         std::vector<std::uint8_t> luma(64 * 64, 200), blue(32 * 32, 16), red(32 * 32, 128);
@@ -118,8 +116,8 @@ TEST(SeekRaceThumbnail, CapturesItsFrameNeverALaterOne) {
         const kalo::test::Rgba frame200 = canvas.pixel(32, 32);
         EXPECT_EQ(thumb.g, frame200.g);
         EXPECT_EQ(thumb.r, frame200.r);
-        EXPECT_TRUE(engine.paused);
-        engine.paused = false;  // playing again before the next capture
+        EXPECT_TRUE(engine.paused());
+        engine.setPaused(false);  // playing again before the next capture
     }
     engine.release();
 }

@@ -90,18 +90,18 @@ TEST(StalledSource, FifoNobodyWritesToIsGivenUpAndWaitsForNothingAfter) {
     StalledFifo fifo(work / "nobody.mkv", "");
     ASSERT_TRUE(fifo.created());
     FFmpegHelper engine;
-    engine.sourceStallMs = 300;  // the default is seconds
+    engine.setSourceStallMs(300);  // the default is seconds
     // The open waits for a writer in the operating system; it is given up by the bound.
     EXPECT_EQ(engine.open(fifo.path().string(), nullptr), FFmpegHelper::openFailed);
-    EXPECT_FALSE(engine.opened);
-    EXPECT_EQ(engine.sourceInput, nullptr);
+    EXPECT_FALSE(engine.opened());
+    EXPECT_FALSE(engine.holdings().sourceInput);
 
     // The call still waiting for a writer holds nobody up.
     const auto start = Clock::now();
     engine.release();
     ASSERT_EQ(engine.open(clip("count250.mp4").string(), nullptr), 0);
     EXPECT_LT(Clock::now() - start, promptLimit());
-    EXPECT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady.load(); }));
+    EXPECT_TRUE(enginetest::waitUntil([&] { return engine.pictureReady(); }));
 }
 
 TEST(StalledSource, ClosingOrOpeningAnotherDoesNotWaitForAStalledWriter) {
@@ -114,24 +114,24 @@ TEST(StalledSource, ClosingOrOpeningAnotherDoesNotWaitForAStalledWriter) {
         StalledFifo fifo(work / "stalled.mkv", clipBytes.substr(0, clipBytes.size() * 6 / 10));
         ASSERT_TRUE(fifo.created());
         FFmpegHelper engine;
-        engine.sourceStallMs = enginetest::engineWaitMs;  // the open's bound plays no part here
-        engine.pacing = false;
+        engine.setSourceStallMs(enginetest::engineWaitMs);  // the open's bound plays no part here
+        engine.setPacing(false);
         ASSERT_EQ(engine.open(fifo.path().string(), nullptr), 0);
 
         // Everything sent was read and shown; the reader waits for more that never comes.
-        ASSERT_TRUE(enginetest::waitUntil(
-            [&] { return fifo.drained() && engine.pictureReady && engine.sourceInput->waiting(); }));
-        EXPECT_FALSE(engine.ended);
+        ASSERT_TRUE(
+            enginetest::waitUntil([&] { return fifo.drained() && engine.pictureReady() && engine.sourceWaiting(); }));
+        EXPECT_FALSE(engine.ended());
 
         const auto start = Clock::now();
         if (then == Then::Release) {
             engine.release();
-            EXPECT_FALSE(engine.opened);
+            EXPECT_FALSE(engine.opened());
         } else {
             ASSERT_EQ(engine.open(clip("count250.mp4").string(), nullptr), 0);
         }
         EXPECT_LT(Clock::now() - start, promptLimit());
-        EXPECT_EQ(engine.readerThread == nullptr, then == Then::Release);
+        EXPECT_EQ(!engine.holdings().readerThread, then == Then::Release);
     }
 }
 

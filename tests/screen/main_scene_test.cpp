@@ -199,8 +199,8 @@ TEST_F(ConverterScreen, DroppedFilesAreCheckedByExtensionAndOpened) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_TRUE(sourceLoaded);
             EXPECT_EQ(after.input, file.wstring());
-            EXPECT_TRUE(scene->engine->opened);
-            EXPECT_TRUE(scene->engine->paused);
+            EXPECT_TRUE(scene->engine->opened());
+            EXPECT_TRUE(scene->engine->paused());
             // The result goes where the last one went, under the new source's own name:
             // a job started without the save dialog must not replace the earlier result.
             EXPECT_EQ(after.output, L"/out/" + file.stem().wstring() + L"_SBS.mp4");
@@ -254,17 +254,18 @@ TEST_F(ConverterScreen, ControlShortcutsSwitchPreviewLooksAndTheConsolePanel) {
     JobSnapshot chosen = windowsManager->snapshot();
     chosen.filterIndex = 2;
     ASSERT_TRUE(windowsManager->update(chosen));
-    scene->engine->activeFilter = -1;
+    // No look before the shortcuts: one left on is toggled off.
+    if (scene->engine->activeFilter() >= 0) scene->engine->toggleFilter(scene->engine->activeFilter());
 
     key(SDLK_4, KMOD_LCTRL);  // a preview-only look: the job keeps its colour filter
-    EXPECT_EQ(scene->engine->activeFilter, 101);
+    EXPECT_EQ(scene->engine->activeFilter(), 101);
     EXPECT_EQ(windowsManager->snapshot().filterIndex, 2);
     key(SDLK_4, KMOD_LCTRL);  // pressed again: off, for the job too
-    EXPECT_EQ(scene->engine->activeFilter, -1);
+    EXPECT_EQ(scene->engine->activeFilter(), -1);
     EXPECT_EQ(windowsManager->snapshot().filterIndex, -1);
 
     key(SDLK_4, KMOD_RCTRL);  // the right Control key does nothing
-    EXPECT_EQ(scene->engine->activeFilter, -1);
+    EXPECT_EQ(scene->engine->activeFilter(), -1);
     const bool panelBefore = scene->consolePanel->shown;
     key(SDLK_1, KMOD_RCTRL);
     EXPECT_EQ(scene->consolePanel->shown, panelBefore);
@@ -280,7 +281,7 @@ TEST_F(ConverterScreen, SourceLoadedRebuildsThePanelWithTheLastSourceOnly) {
     deliverQueuedEvents();
     ASSERT_EQ(scene->videoInfo->texts.size(), 4u);
     EXPECT_EQ(scene->videoInfo->texts[1]->text, "160x120");
-    EXPECT_NE(scene->engine->thumbnailTexture, nullptr);
+    EXPECT_NE(scene->engine->thumbnailTexture(), nullptr);
 
     drop(clipNamed("numbered1000.mp4", "second.mp4"));
     deliverQueuedEvents();

@@ -100,8 +100,8 @@ TEST_F(SourceButton, APressOpensTheChosenSourcePausedWithTheDepthLevelOfItsShape
     EXPECT_EQ(dialogs.requests[0].kind, kalo::platform::FileDialogKind::OpenFile);
     EXPECT_EQ(record->input, wide(portrait));
     EXPECT_EQ(record->command, COMMAND_OPEN_SOURCE);
-    EXPECT_TRUE(engine->opened);
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->opened());
+    EXPECT_TRUE(engine->paused());
     EXPECT_EQ(record->depthLevelIndex, 1);
     EXPECT_TRUE(sourceLoadedEventQueued());
     // No output was set: it stays empty.
@@ -165,7 +165,7 @@ TEST_F(SourceButton, WhenTheWorkingDirectoryCannotBeSetBackTheChosenSourceIsStil
     fs::current_path(before);
     EXPECT_TRUE(taken);
     EXPECT_EQ(record->input, wide(clip));
-    EXPECT_TRUE(engine->opened);
+    EXPECT_TRUE(engine->opened());
 }
 
 TEST_F(SourceButton, APortraitSourceOpenedHereConvertsWithTheStrongerDepthLevel) {
