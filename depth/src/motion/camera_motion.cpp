@@ -167,12 +167,13 @@ CameraMotion CameraMotionFit::fit(const FlowField& flow, const FloatPlane& weigh
     return motion;
 }
 
-void findTranslationLines(const FloatPlane& residualX, const FloatPlane& residualY, const FloatPlane& weight,
-                          const WorkRect& rect, CameraMotion& motion) {
-    motion.radial = false;
-    // Each trusted residual is a line through its sample along its direction; where the lines
-    // meet is the epipole.
-    double a00 = 0, a01 = 0, a11 = 0, b0 = 0, b1 = 0;
+namespace {
+
+// Calls visit(x, y, trust, nx, ny) for each trusted residual long enough to have a direction,
+// with (nx, ny) the unit normal of the line it draws through its sample.
+template <typename Visit>
+void forEachResidualLine(const FloatPlane& residualX, const FloatPlane& residualY, const FloatPlane& weight,
+                         const WorkRect& rect, Visit visit) {
     for (int y = rect.top; y < rect.bottom; ++y) {
         const float* t = weight.row(y);
         const float* rx = residualX.row(y);
@@ -180,19 +181,29 @@ void findTranslationLines(const FloatPlane& residualX, const FloatPlane& residua
         for (int x = rect.left; x < rect.right; ++x) {
             const float length = std::hypot(rx[x], ry[x]);
             if (t[x] < kTrusted || length < kNoise) continue;
-            // Normal of the line. Each sample counts alike whatever its length: a few long
-            // residuals (flow lost where the picture is all stripes) must not outvote the rest.
-            const double nx = -ry[x] / length;
-            const double ny = rx[x] / length;
-            const double k = t[x];
-            a00 += k * nx * nx;
-            a01 += k * nx * ny;
-            a11 += k * ny * ny;
-            const double along = nx * x + ny * y;
-            b0 += k * nx * along;
-            b1 += k * ny * along;
+            visit(x, y, static_cast<double>(t[x]), -ry[x] / length, rx[x] / length);
         }
     }
+}
+
+}  // namespace
+
+void findTranslationLines(const FloatPlane& residualX, const FloatPlane& residualY, const FloatPlane& weight,
+                          const WorkRect& rect, CameraMotion& motion) {
+    motion.radial = false;
+    // Each trusted residual is a line through its sample along its direction; where the lines
+    // meet is the epipole.
+    // Each sample counts alike whatever its length (unit normals): a few long residuals (flow
+    // lost where the picture is all stripes) must not outvote the rest.
+    double a00 = 0, a01 = 0, a11 = 0, b0 = 0, b1 = 0;
+    forEachResidualLine(residualX, residualY, weight, rect, [&](int x, int y, double k, double nx, double ny) {
+        a00 += k * nx * nx;
+        a01 += k * nx * ny;
+        a11 += k * ny * ny;
+        const double along = nx * x + ny * y;
+        b0 += k * nx * along;
+        b1 += k * ny * along;
+    });
     const double trace = a00 + a11;
     if (trace <= 0) return;
     const double gap = std::sqrt((a00 - a11) * (a00 - a11) + 4 * a01 * a01);
@@ -221,19 +232,12 @@ void findTranslationLines(const FloatPlane& residualX, const FloatPlane& residua
     // Rays from the epipole must explain the directions clearly better than one direction
     // does (whose error is the smaller eigenvalue): grain turns a slide's lines a little.
     double radialError = 0;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const float* t = weight.row(y);
-        const float* rx = residualX.row(y);
-        const float* ry = residualY.row(y);
-        for (int x = rect.left; x < rect.right; ++x) {
-            const float length = std::hypot(rx[x], ry[x]);
-            if (t[x] < kTrusted || length < kNoise) continue;
-            const double ox = x - ex;
-            const double oy = y - ey;
-            const double across = (-ry[x] * ox + rx[x] * oy) / length;  // normal . offset
-            radialError += t[x] * across * across / std::max(ox * ox + oy * oy, 1.0);
-        }
-    }
+    forEachResidualLine(residualX, residualY, weight, rect, [&](int x, int y, double k, double nx, double ny) {
+        const double ox = x - ex;
+        const double oy = y - ey;
+        const double across = nx * ox + ny * oy;
+        radialError += k * across * across / std::max(ox * ox + oy * oy, 1.0);
+    });
     if (radialError > kClearlyRadial * smaller) return;
     motion.radial = true;
     motion.epipoleX = static_cast<float>(ex);
