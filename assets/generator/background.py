@@ -90,8 +90,22 @@ def _preview_well(c, layout):
     cx, cy = x + w / 2, y + h / 2
     c.icon(cx, cy - 40, p.ICON_DROP, 44, p.black(0.20))
     c.text_centered(cx, cy + 14, "拖放视频文件到这里", 18, p.black(0.46))
-    extensions = [e["ext"].lstrip(".").upper() for e in layout.value("PARAM_EXT", "array")]
-    c.text_centered(cx, cy + 42, "支持 " + " / ".join(extensions), 12, p.black(0.34))
+    c.text_centered(cx, cy + 42, _formats_hint(c, h * 9 / 16 - 8), 12, p.black(0.34))
+
+
+# The containers people meet most, most common first. The window accepts these and more
+# (the UI document's formats and config/option_tables.cpp's further containers), so the
+# hint names as many as fit and ends with 等.
+COMMON_CONTAINERS = ["MP4", "MKV", "MOV", "AVI", "WebM", "TS", "RMVB", "WMV", "FLV"]
+
+
+def _formats_hint(c, width):
+    names = []
+    for name in COMMON_CONTAINERS:
+        if c.text_width("支持 " + " / ".join(names + [name]) + " 等", 12) > width:
+            break
+        names.append(name)
+    return "支持 " + " / ".join(names) + " 等"
 
 
 def _info_slot(c, layout):

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "converter/cli/stream_map.h"
 #include "converter/console/log_levels.h"
 #include "converter/filters/filter_chain_split.h"
 #include "kalo/depth/filter_options.h"
@@ -16,6 +18,12 @@ enum class AudioChoice {
     Copy,       // copy or fail
     Aac,        // always encode to AAC
     Drop,       // -an
+};
+
+enum class SubtitleChoice {
+    Automatic,  // copy where the container takes the codec, else leave the stream out
+    Copy,       // -c:s copy: what Automatic does, written out as FFmpeg users write it
+    MovText,    // -c:s mov_text: text subtitles converted for MP4
 };
 
 struct ConverterOptions {
@@ -58,6 +66,10 @@ struct ConverterOptions {
     std::optional<std::int64_t> outputSeekUs;      // -ss
     std::optional<std::int64_t> outputDurationUs;  // -t
     AudioChoice audio = AudioChoice::Automatic;
+    SubtitleChoice subtitles = SubtitleChoice::Automatic;
+    bool dropSubtitles = false;         // -sn
+    bool dropData = false;              // -dn
+    std::vector<StreamMap> streamMaps;  // -map, in the order given; empty: the container's own choice
 };
 
 // The part of the input that becomes the output, in microseconds of the input's own

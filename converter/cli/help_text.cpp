@@ -66,8 +66,18 @@ constexpr const char* kIntroduction = R"(usage: kalo-depth [options] -i INPUT [o
 
 Converts a 2D video into stereoscopic 3D (side by side, top-bottom, anaglyph, VR180) with
 the `depth` video filter, in FFmpeg's command-line syntax. The result is H.264 (libx264)
-or HEVC (libx265) in MP4 or Matroska with the audio kept; a photo (JPEG, PNG, WebP) in
-gives a .jpg or .png picture out.
+or HEVC (libx265) in MP4 or Matroska with every sound track kept; a photo (JPEG, PNG,
+WebP) in gives a .jpg or .png picture out.
+)";
+
+constexpr const char* kStreams = R"(
+Beside the converted video the output keeps every sound track, in order, with its
+language, title and default/forced flags, and the chapters and the title; into MKV also
+every subtitle stream (-c:s copy, the default) and attachment, as they are. Players draw
+such soft subtitles flat, at the screen plane, over the 3D picture. MP4 holds subtitles
+only as mov_text (-c:s mov_text converts SRT, ASS and WebVTT; picture subtitles need MKV).
+A stream the container cannot take is named in one line and left out, or refused when a
+-map named it. The source's rotation is not copied: the picture is written upright.
 )";
 
 constexpr const char* kPicturesAndColour = R"(
@@ -86,6 +96,7 @@ Examples:
              -profile:v baseline -b:v 10M -y out.mp4
   kalo-depth -i in.mp4 -vf depth=outputmode=sbs -c:v libx265 -pix_fmt yuv420p10le -crf 24 \
              out.mp4
+  kalo-depth -i film.mkv -vf depth=outputmode=sbs -map 0 -map -0:s -c:a aac out.mkv
   kalo-depth -i photo.jpg -vf depth=outputmode=sbs photo_3d.jpg
 
 Exit status: 0 when the whole input was converted, 255 when stopped by a signal (the
@@ -97,7 +108,7 @@ file written so far is finished and playable), 1 on any error.
 std::string helpText() {
     return std::string(kIntroduction) + "\nGeneral options:\n" + optionEntries(Section::General) +
            "\nInput options (before -i):\n" + optionEntries(Section::Input) + "\nOutput options (after -i):\n" +
-           optionEntries(Section::Output) + kPicturesAndColour +
+           optionEntries(Section::Output) + kStreams + kPicturesAndColour +
            "\nThe depth filter: depth=outputmode=LAYOUT[:mode=portrait|landscape][:dl=N][:fit=WxH][:fov=DEG]\n" +
            depthEntries() + kExamplesAndExit;
 }

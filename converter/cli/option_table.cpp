@@ -335,7 +335,8 @@ std::vector<CommandOption> rows() {
          {{"-c:a copy|aac",
            "audio: copy, or encode to AAC with the source's channels (default:\n"
            "copy AAC, AC-3, E-AC-3, MP3, Opus, FLAC, ALAC into MP4 and whatever\n"
-           "Matroska holds into MKV, otherwise AAC); the default track is kept"}},
+           "Matroska holds into MKV, otherwise AAC); every track is kept, in\n"
+           "order, with its language, title and default/forced flags"}},
          [](State& s, const Value& v, std::string&) {
              s.options().audio = v.text == "copy" ? AudioChoice::Copy : AudioChoice::Aac;
              return true;
@@ -343,9 +344,41 @@ std::vector<CommandOption> rows() {
         {{"-an"},
          S::Output,
          noValue(),
-         {{"-an", "drop the audio"}},
+         {{"-an, -sn, -dn", "leave out every sound, subtitle, data stream (even mapped ones)"}},
          [](State& s, const Value&, std::string&) {
              s.options().audio = AudioChoice::Drop;
+             return true;
+         }},
+        {{"-sn"}, S::Output, noValue(), {}, setFlag(&ConverterOptions::dropSubtitles, true)},  // on -an's line
+        {{"-dn"}, S::Output, noValue(), {}, setFlag(&ConverterOptions::dropData, true)},       // on -an's line
+
+        // Output options: subtitles and the choice of streams
+        {{"-c:s", "-codec:s", "-scodec"},
+         S::Output,
+         oneOf({"copy", "mov_text"}, "copy or mov_text"),
+         {{"-c:s copy|mov_text",
+           "subtitles: copy keeps them as they are (the default; Matroska holds\n"
+           "every kind, MP4 only mov_text); mov_text converts text subtitles\n"
+           "(SRT, ASS, WebVTT) for MP4. Players draw soft subtitles flat, at\n"
+           "the screen plane, over the 3D picture"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().subtitles = v.text == "copy" ? SubtitleChoice::Copy : SubtitleChoice::MovText;
+             return true;
+         }},
+        {{"-map"},
+         S::Output,
+         anyText(),
+         {{"-map [-]IN[:STREAMS][?]",
+           "streams of input IN to keep, in order: 0 every stream, 0:a every\n"
+           "sound track, 0:a:1 the second, 0:3 stream #3, 0:m:language:fra\n"
+           "those so tagged; -0:s takes out what earlier maps chose; a\n"
+           "trailing ? lets it match nothing. 0:v:N picks the video that is\n"
+           "converted (one is). Without -map: the video, every sound track,\n"
+           "and into MKV every subtitle stream and attachment"}},
+         [](State& s, const Value& v, std::string& error) {
+             StreamMap map;
+             if (!parseStreamMap(v.text, map, error)) return false;
+             s.options().streamMaps.push_back(map);
              return true;
          }},
     };

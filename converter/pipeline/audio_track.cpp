@@ -24,19 +24,6 @@ bool aacTakesRate(const AVCodec* codec, int rate) {
     return false;
 }
 
-// MP4 holds these so that players open them; Matroska holds whatever its muxer takes. The
-// MP4 muxer would also take DTS, TrueHD, PCM or Vorbis, which few players read there.
-bool containerTakes(const AVOutputFormat* container, AVCodecID id) {
-    const std::string name = container && container->name ? container->name : "";
-    if (name == "mp4" || name == "mov" || name == "ipod") {
-        for (AVCodecID playable : {AV_CODEC_ID_AAC, AV_CODEC_ID_AC3, AV_CODEC_ID_EAC3, AV_CODEC_ID_MP3,
-                                   AV_CODEC_ID_OPUS, AV_CODEC_ID_FLAC, AV_CODEC_ID_ALAC})
-            if (id == playable) return true;
-        return false;
-    }
-    return avformat_query_codec(container, id, FF_COMPLIANCE_NORMAL) == 1;
-}
-
 // The AAC layout for the source's: the same where AAC has it (mono, stereo, 5.1, 7.1 ...),
 // else one of AAC's with as many channels, else stereo (mono stays mono).
 void chooseAacLayout(const AVCodec* aac, const AVChannelLayout& source, AVChannelLayout& chosen) {
@@ -77,29 +64,18 @@ void chooseAacLayout(const AVCodec* aac, const AVChannelLayout& source, AVChanne
 
 }  // namespace
 
-AVCodecID AudioTrack::outputCodec() const {
-    return copying_ && stream_ ? stream_->codecpar->codec_id : AV_CODEC_ID_AAC;
-}
-
-std::string AudioTrack::language() const {
-    const AVDictionaryEntry* entry = stream_ ? av_dict_get(stream_->metadata, "language", nullptr, 0) : nullptr;
-    return entry ? entry->value : "";
-}
-
-bool AudioTrack::open(const AVStream* stream, AudioChoice choice, const AVOutputFormat* container,
-                      const TimeWindow& window, std::int64_t startOffsetUs, std::string& error) {
+bool AudioTrack::open(const AVStream* stream, bool copy, const TimeWindow& window, std::int64_t startOffsetUs,
+                      std::string& error) {
     stream_ = stream;
     window_ = window;
     startOffsetUs_ = startOffsetUs;
-    const AVCodecID id = stream->codecpar->codec_id;
-    const bool containerTakesIt = containerTakes(container, id);
-    if (choice == AudioChoice::Copy && !containerTakesIt) {
-        error = std::string("The output container cannot hold '") + avcodec_get_name(id) + "' audio; use -c:a aac";
-        return false;
+    copying_ = copy;
+    if (copying_) {
+        copy_.open(stream, window, startOffsetUs);
+        return true;
     }
-    copying_ = choice == AudioChoice::Copy || (choice == AudioChoice::Automatic && containerTakesIt);
-    if (copying_) return true;
 
+    const AVCodecID id = stream->codecpar->codec_id;
     LibraryErrorCapture capture;
     const DecoderOpenResult opened = openDecoder(stream, 1, decoder_);
     switch (opened.failed) {
@@ -158,40 +134,16 @@ bool AudioTrack::openEncoder(std::string& error) {
 }
 
 bool AudioTrack::describeOutput(AVCodecParameters* parameters, AVRational& timeBase) const {
-    if (copying_) {
-        if (avcodec_parameters_copy(parameters, stream_->codecpar) < 0) return false;
-        parameters->codec_tag = 0;  // let the muxer pick its own tag for the codec
-        timeBase = stream_->time_base;
-        return true;
-    }
+    if (copying_) return copy_.describeOutput(parameters, timeBase);
     if (avcodec_parameters_from_context(parameters, encoder_.get()) < 0) return false;
     timeBase = encoder_->time_base;
     return true;
 }
 
 bool AudioTrack::handle(const AVPacket* packet, const PacketSink& sink, std::string& error) {
+    if (copying_) return copy_.handle(packet, sink, error);
     if (pastEnd_) return true;
-    if (!copying_) return decodeAndEncode(packet, sink, error);
-
-    if (packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE) return true;
-    const std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    const std::int64_t relativeUs =
-        av_rescale_q(stamp, stream_->time_base, AV_TIME_BASE_Q) - startOffsetUs_ - window_.startUs;
-    if (window_.durationUs && relativeUs >= *window_.durationUs) {
-        pastEnd_ = true;
-        return true;
-    }
-    if (window_.startUs > 0 && relativeUs < 0) return true;  // before the requested start
-    PacketPtr copy(av_packet_clone(packet));
-    if (!copy) {
-        error = "Out of memory while copying audio";
-        return false;
-    }
-    const std::int64_t shift = av_rescale_q(startOffsetUs_ + window_.startUs, AV_TIME_BASE_Q, stream_->time_base);
-    if (copy->pts != AV_NOPTS_VALUE) copy->pts -= shift;
-    if (copy->dts != AV_NOPTS_VALUE) copy->dts -= shift;
-    copy->pos = -1;
-    return sink(copy.get(), stream_->time_base);
+    return decodeAndEncode(packet, sink, error);
 }
 
 bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink, std::string& error) {

@@ -1,12 +1,14 @@
 #pragma once
-// The audio of the output: the source's audio copied when the container takes its codec,
-// otherwise decoded and encoded to AAC. Runs on the reader thread; hands finished packets
-// to a sink (the muxer), which interleaves them with the video.
+// One sound track of the output: the source's track copied when the container takes its
+// codec (stream_selection.h decides), otherwise decoded and encoded to AAC with its
+// channels. Runs on the reader thread, as every track does; hands finished packets to a
+// sink (the muxer), which interleaves them with the video.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "converter/cli/converter_options.h"
+#include "converter/pipeline/stream_copy.h"
 #include "media/av_handles.h"
 
 namespace kalo::converter {
@@ -16,15 +18,12 @@ public:
     // Receives a packet with timestamps in `timeBase`; returns false to stop.
     using PacketSink = std::function<bool(AVPacket* packet, AVRational timeBase)>;
 
-    // `window` is what to keep; `startOffsetUs` makes the file start at 0.
-    bool open(const AVStream* stream, AudioChoice choice, const AVOutputFormat* container, const TimeWindow& window,
-              std::int64_t startOffsetUs, std::string& error);
+    // `copy`: the packets as they are, else AAC. `window` is what to keep; `startOffsetUs`
+    // makes the file start at 0.
+    bool open(const AVStream* stream, bool copy, const TimeWindow& window, std::int64_t startOffsetUs,
+              std::string& error);
 
     bool copying() const { return copying_; }
-    // The codec the output carries: the source's when copying, else AAC.
-    AVCodecID outputCodec() const;
-    // The source track's language tag ("fra"); empty when it has none.
-    std::string language() const;
 
     // Stream parameters for the output (codec, rate, layout, extradata) and their time base.
     bool describeOutput(AVCodecParameters* parameters, AVRational& timeBase) const;
@@ -37,7 +36,7 @@ public:
     bool finish(const PacketSink& sink, std::string& error);
 
     // True once everything up to the window's end was read.
-    bool pastWindowEnd() const { return pastEnd_; }
+    bool pastWindowEnd() const { return copying_ ? copy_.pastWindowEnd() : pastEnd_; }
 
 private:
     bool openEncoder(std::string& error);
@@ -50,6 +49,7 @@ private:
     TimeWindow window_;
     std::int64_t startOffsetUs_ = 0;
     bool pastEnd_ = false;
+    StreamCopy copy_;
 
     CodecContextPtr decoder_;
     CodecContextPtr encoder_;

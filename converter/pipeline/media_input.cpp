@@ -1,5 +1,7 @@
 #include "converter/pipeline/media_input.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/time.h>
 }
@@ -35,9 +37,26 @@ bool MediaInput::open(const std::string& path, const AVIOInterruptCB& interrupt,
     }
     context_ = std::move(source.context);
     videoStream_ = source.video;
-    audioStream_ = source.audio;
     startOffsetUs_ = context_->start_time != AV_NOPTS_VALUE ? context_->start_time : 0;
     return true;
+}
+
+bool MediaInput::useVideoStream(int index, std::string& error) {
+    AVStream* stream = context_->streams[index];
+    if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0) {
+        error = path_ + ": video stream #" + std::to_string(index) + " has no picture size (damaged file?)";
+        return false;
+    }
+    videoStream_ = stream;
+    return true;
+}
+
+void MediaInput::readStreams(const std::vector<int>& indices) {
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        AVStream* stream = context_->streams[i];
+        const bool read = stream == videoStream_ || std::find(indices.begin(), indices.end(), int(i)) != indices.end();
+        stream->discard = read ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
 }
 
 void MediaInput::seekTo(std::int64_t startUs) {

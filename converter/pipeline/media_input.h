@@ -1,8 +1,10 @@
 #pragma once
-// The source file: opened and probed, its video (and first audio) stream chosen, read
-// packet by packet. Knows the offset that makes output timestamps start at zero.
+// The source file: opened and probed, its video stream chosen, read packet by packet (the
+// video's and those of the streams kept beside it). Knows the offset that makes output
+// timestamps start at zero.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "media/av_handles.h"
 
@@ -25,7 +27,13 @@ public:
 
     AVFormatContext* context() const { return context_.get(); }
     AVStream* videoStream() const { return videoStream_; }
-    AVStream* audioStream() const { return audioStream_; }  // nullptr: none
+
+    // Converts the video stream `index` instead of the one chosen at open. False with
+    // `error` when it has no picture size.
+    bool useVideoStream(int index, std::string& error);
+    // Reads the packets of the video stream and of the streams `indices`; the demuxer
+    // drops every other stream's.
+    void readStreams(const std::vector<int>& indices);
 
     // Subtract from a timestamp (in AV_TIME_BASE units) to make the file start at 0.
     std::int64_t startOffsetUs() const { return startOffsetUs_; }
@@ -42,7 +50,6 @@ public:
 private:
     InputContextPtr context_;
     AVStream* videoStream_ = nullptr;
-    AVStream* audioStream_ = nullptr;
     std::int64_t startOffsetUs_ = 0;
     std::string path_;
 };

@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "converter/console/console_log.h"
-#include "converter/pipeline/audio_track.h"
+#include "converter/pipeline/kept_streams.h"
+#include "converter/pipeline/output_metadata.h"
 #include "media/av_error_text.h"
 
 namespace kalo::converter {
@@ -11,7 +12,7 @@ namespace kalo::converter {
 OutputMuxer::~OutputMuxer() { abandon(); }
 
 bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
-                       const StereoMarking& stereo, const AudioTrack* audio, const AVIOInterruptCB& interrupt,
+                       const StereoMarking& stereo, const MuxerSources& sources, const AVIOInterruptCB& interrupt,
                        std::string& error) {
     LibraryErrorCapture capture;
     int ret = avformat_alloc_output_context2(&context_, format, nullptr, url.c_str());
@@ -21,8 +22,11 @@ bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, con
     }
     // The MP4 muxer writes the stereo `st3d` and spherical `sv3d` boxes only at this strictness.
     context_->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+    const KeptStreams* kept = sources.streams;
+    const size_t keptCount = kept ? kept->count() : 0;
     // FLAC in MP4 is still marked experimental in this FFmpeg, though players read it.
-    if (audio && audio->outputCodec() == AV_CODEC_ID_FLAC) context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    for (size_t i = 0; i < keptCount; ++i)
+        if (kept->outputCodec(i) == AV_CODEC_ID_FLAC) context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
 
     videoStream_ = avformat_new_stream(context_, nullptr);
     if (!videoStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video) < 0) {
@@ -31,18 +35,27 @@ bool OutputMuxer::open(const std::string& url, const AVOutputFormat* format, con
     }
     videoStream_->time_base = video->time_base;
     videoStream_->avg_frame_rate = video->framerate;
+    if (sources.video) copyStreamTags(sources.video, videoStream_, format);
     if (!addStereoSideData(videoStream_, stereo, format, error)) return false;
-    if (audio) {
-        audioStream_ = avformat_new_stream(context_, nullptr);
-        AVRational audioTimeBase{1, 1};
-        if (!audioStream_ || !audio->describeOutput(audioStream_->codecpar, audioTimeBase)) {
-            error = "Cannot add the audio stream to the output";
+    for (size_t i = 0; i < keptCount; ++i) {
+        AVStream* stream = avformat_new_stream(context_, nullptr);
+        AVRational timeBase{1, 1};
+        if (!stream || !kept->describeOutput(i, stream->codecpar, timeBase)) {
+            error = "Cannot add stream #" + std::to_string(kept->source(i)->index) + " to the output";
             return false;
         }
-        audioStream_->time_base = audioTimeBase;
-        // A player that offers a choice of languages shows the kept track's.
-        if (const std::string language = audio->language(); !language.empty())
-            av_dict_set(&audioStream_->metadata, "language", language.c_str(), 0);
+        stream->time_base = timeBase;
+        // A player that offers a choice of tracks shows their languages and titles.
+        copyStreamTags(kept->source(i), stream, format);
+        keptStreams_.push_back(stream);
+    }
+    pending_.resize(keptStreams_.size());
+    if (sources.file) {
+        copyFileTags(sources.file, context_);
+        if (!copyChapters(sources.file, context_, sources.startUs, sources.durationUs)) {
+            error = "Out of memory for the chapters";
+            return false;
+        }
     }
 
     context_->interrupt_callback = interrupt;
@@ -74,13 +87,18 @@ bool OutputMuxer::writeLocked(AVPacket* packet, std::string& error) {
     return true;
 }
 
-bool OutputMuxer::releaseAudioLocked(std::int64_t untilUs, std::string& error) {
-    while (!pendingAudio_.empty()) {
-        AVPacket* packet = pendingAudio_.front().get();
-        const std::int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (stamp != AV_NOPTS_VALUE && av_rescale_q(stamp, audioStream_->time_base, AV_TIME_BASE_Q) >= untilUs) break;
-        if (!writeLocked(packet, error)) return false;
-        pendingAudio_.pop_front();
+bool OutputMuxer::releaseLocked(std::int64_t untilUs, std::string& error) {
+    for (size_t track = 0; track < pending_.size(); ++track) {
+        std::deque<PacketPtr>& pending = pending_[track];
+        while (!pending.empty()) {
+            AVPacket* packet = pending.front().get();
+            const std::int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (stamp != AV_NOPTS_VALUE &&
+                av_rescale_q(stamp, keptStreams_[track]->time_base, AV_TIME_BASE_Q) >= untilUs)
+                break;
+            if (!writeLocked(packet, error)) return false;
+            pending.pop_front();
+        }
     }
     return true;
 }
@@ -93,20 +111,21 @@ bool OutputMuxer::writeVideo(AVPacket* packet, AVRational timeBase, std::string&
     if (!writeLocked(packet, error)) return false;
     ++videoPackets_;
     if (endUs > videoEndUs_.load()) videoEndUs_ = endUs;
-    return releaseAudioLocked(videoEndUs_.load(), error);
+    return releaseLocked(videoEndUs_.load(), error);
 }
 
-bool OutputMuxer::queueAudio(AVPacket* packet, AVRational timeBase, std::string& error) {
+bool OutputMuxer::queuePacket(size_t track, AVPacket* packet, AVRational timeBase, std::string& error) {
     PacketPtr copy(av_packet_clone(packet));
     if (!copy) {
-        error = "Out of memory while queuing audio";
+        error = "Out of memory while queuing a packet";
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    av_packet_rescale_ts(copy.get(), timeBase, audioStream_->time_base);
-    copy->stream_index = audioStream_->index;
-    pendingAudio_.push_back(std::move(copy));
-    return releaseAudioLocked(videoEndUs_.load(), error);
+    AVStream* stream = keptStreams_[track];
+    av_packet_rescale_ts(copy.get(), timeBase, stream->time_base);
+    copy->stream_index = stream->index;
+    pending_[track].push_back(std::move(copy));
+    return releaseLocked(videoEndUs_.load(), error);
 }
 
 bool OutputMuxer::close(Ending ending, std::string& error) {
@@ -114,8 +133,8 @@ bool OutputMuxer::close(Ending ending, std::string& error) {
     if (!context_) return false;
     const std::int64_t until =
         ending == Ending::Complete ? std::numeric_limits<std::int64_t>::max() : videoEndUs_.load();
-    bool ok = releaseAudioLocked(until, error);
-    pendingAudio_.clear();
+    bool ok = releaseLocked(until, error);
+    pending_.clear();
     LibraryErrorCapture capture;
     const int ret = av_write_trailer(context_);
     if (ret < 0 && ok) {
@@ -136,7 +155,7 @@ bool OutputMuxer::close(Ending ending, std::string& error) {
 void OutputMuxer::abandon() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!context_) return;
-    pendingAudio_.clear();
+    pending_.clear();
     if (context_->pb) avio_closep(&context_->pb);
     avformat_free_context(context_);
     context_ = nullptr;

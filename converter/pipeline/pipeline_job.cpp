@@ -20,12 +20,12 @@ extern "C" {
 #include "kalo/depth/face_model.h"
 #include "converter/filters/filter_plan.h"
 #include "converter/filters/video_filter_graph.h"
-#include "converter/pipeline/audio_track.h"
 #include "converter/pipeline/bench_report.h"
 #include "converter/pipeline/default_preset.h"
 #include "converter/pipeline/depth_stages.h"
 #include "converter/pipeline/encoder_stage.h"
 #include "converter/pipeline/finish_estimate.h"
+#include "converter/pipeline/kept_streams.h"
 #include "converter/pipeline/media_input.h"
 #include "converter/pipeline/output_container.h"
 #include "converter/pipeline/output_file.h"
@@ -36,6 +36,7 @@ extern "C" {
 #include "converter/pipeline/reader_stage.h"
 #include "converter/pipeline/stereo_marking.h"
 #include "converter/pipeline/stop_interrupt.h"
+#include "converter/pipeline/stream_selection.h"
 #include "converter/pipeline/video_decoder.h"
 #include "converter/pipeline/video_encoder.h"
 #include "converter/pipeline/video_encoder_plan.h"
@@ -57,41 +58,24 @@ constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // need is estimated from processor time (finish_estimate.h), once, when the stop comes.
 constexpr double kFinishGraceSeconds = 0.3;
 
-// One line for the sound kept and one for each stream left out, so that a person whose
-// film had several tracks knows which one the output carries.
-void reportStreamsTaken(const AVFormatContext* input, const AVStream* video, const AVStream* audio) {
-    const auto describe = [](const AVStream* stream) {
-        std::string text =
-            "stream #" + std::to_string(stream->index) + " (" + avcodec_get_name(stream->codecpar->codec_id);
-        if (const AVDictionaryEntry* language = av_dict_get(stream->metadata, "language", nullptr, 0))
-            text += std::string(", ") + language->value;
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            char layout[64] = "";
-            av_channel_layout_describe(&stream->codecpar->ch_layout, layout, sizeof layout);
-            if (*layout) text += std::string(", ") + layout;
-        }
-        if (stream->disposition & AV_DISPOSITION_DEFAULT) text += ", default";
-        return text + ")";
-    };
-    if (audio) consoleLog().message(kLogInfo, "Sound: " + describe(audio) + " kept");
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* stream = input->streams[i];
-        if (stream == video || stream == audio) continue;
-        const char* kind = "stream";
-        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            kind = "attached picture";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
-            kind = "subtitles";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            kind = "other sound";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            kind = "other video";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_DATA)
-            kind = "data";
-        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_ATTACHMENT)
-            kind = "attachment";
-        consoleLog().message(kLogInfo, std::string("Left out: ") + kind + " " + describe(stream));
-    }
+// One line for each stream kept beside the video and one for each stream left out, so
+// that a person whose film had several tracks knows what the output carries.
+void reportStreamsTaken(const StreamSelection& selection) {
+    for (const OutputStreamPlan& plan : selection.streams)
+        if (!plan.line.empty()) consoleLog().message(kLogInfo, plan.line);
+    for (const LeftOutStream& left : selection.leftOut) consoleLog().message(kLogInfo, left.line);
+}
+
+// ", audio copied", ", 2 sound tracks (1 copied, 1 encoded to AAC)".
+std::string soundSummary(const KeptStreams& kept) {
+    const int tracks = kept.soundTracks();
+    const int copied = kept.soundTracksCopied();
+    if (tracks == 0) return "";
+    if (tracks == 1) return copied ? ", audio copied" : ", audio encoded to AAC";
+    if (copied == tracks) return ", " + std::to_string(tracks) + " sound tracks copied";
+    if (copied == 0) return ", " + std::to_string(tracks) + " sound tracks encoded to AAC";
+    return ", " + std::to_string(tracks) + " sound tracks (" + std::to_string(copied) + " copied, " +
+           std::to_string(tracks - copied) + " encoded to AAC)";
 }
 
 // "20", "20.5": a -crf value as the user would write it.
@@ -141,7 +125,8 @@ struct PipelineJob::Parts {
     std::unique_ptr<depth::DepthEstimator> estimator;
     std::unique_ptr<depth::StereoSynthesizer> synthesizer;
     VideoEncoder encoder;
-    std::optional<AudioTrack> audio;
+    StreamSelection selection;  // the converted video first, then what is kept beside it
+    KeptStreams kept;
     std::unique_ptr<OutputFile> file;
     OutputMuxer muxer;
     PipelineControl control;
@@ -181,11 +166,25 @@ bool PipelineJob::openSource(std::string& error) {
     p.pictureOutput = p.container.picture();
     if (!checkOutputTarget(p.outputFile, {o.overwrite, o.neverOverwrite}, error)) return false;
     if (consoleLog().level() >= kLogInfo) av_dump_format(p.input.context(), 0, o.inputPath.c_str(), 0);
+    if (!selectSourceStreams(error)) return false;
 
     if (!p.decoder.open(p.input.videoStream(), o.decoderThreads, error)) return false;
     p.window = effectiveTimeWindow(o);
     p.input.seekTo(p.window.startUs);
     return true;
+}
+
+bool PipelineJob::selectSourceStreams(std::string& error) {
+    Parts& p = *parts_;
+    const AVFormatContext* context = p.input.context();
+    std::vector<SourceStream> sources;
+    for (unsigned i = 0; i < context->nb_streams; ++i) sources.push_back(sourceStreamOf(context->streams[i], 0));
+    const size_t primary = static_cast<size_t>(p.input.videoStream()->index);
+    if (!selectStreams(sources, primary, streamChoicesOf(options_, p.pictureOutput), p.container.format, p.selection,
+                       error))
+        return false;
+    const int video = p.selection.streams.front().source.index;
+    return video == p.input.videoStream()->index || p.input.useVideoStream(video, error);
 }
 
 bool PipelineJob::buildFilters(std::string& error) {
@@ -268,12 +267,8 @@ bool PipelineJob::openEncoder(std::string& error) {
     settings.globalHeader = (p.container.format->flags & AVFMT_GLOBALHEADER) != 0;
     if (!p.encoder.open(encoded, settings, error)) return false;
 
-    if (p.input.audioStream() && o.audio != AudioChoice::Drop && !p.pictureOutput) {
-        p.audio.emplace();
-        if (!p.audio->open(p.input.audioStream(), o.audio, p.container.format, p.window, p.input.startOffsetUs(),
-                           error))
-            return false;
-    }
+    if (!p.kept.open(p.selection, {p.input.context()}, p.window, p.input.startOffsetUs(), error)) return false;
+    p.input.readStreams(p.kept.streamsRead(0));
     return true;
 }
 
@@ -282,8 +277,16 @@ bool PipelineJob::openOutput(std::string& error) {
     // Everything is checked: only now does a file appear, beside the target.
     p.file = std::make_unique<OutputFile>(p.outputFile);
     if (!p.file->create(error)) return false;
-    if (!p.muxer.open(p.file->temporaryUrl(), p.container.format, p.encoder.context(), p.stereo,
-                      p.audio ? &*p.audio : nullptr, p.outputInterrupt.callback(), error))
+    MuxerSources sources;
+    if (!p.pictureOutput) {
+        sources.file = p.input.context();
+        sources.video = p.input.videoStream();
+        sources.streams = &p.kept;
+        sources.startUs = p.input.startOffsetUs() + p.window.startUs;
+        sources.durationUs = p.window.durationUs;
+    }
+    if (!p.muxer.open(p.file->temporaryUrl(), p.container.format, p.encoder.context(), p.stereo, sources,
+                      p.outputInterrupt.callback(), error))
         return false;
     p.outputInterrupt.never();
     return true;
@@ -307,17 +310,17 @@ void PipelineJob::reportOutput() const {
                     : settings.encoder == "libx265" ? " (libx265's default)"
                                                     : " (the default for this size and rate)");
     if (o.filters.hasDepth) summary += std::string(", ") + depth::outputModeDescription(o.depth.outputMode);
-    if (p.audio) summary += std::string(", audio ") + (p.audio->copying() ? "copied" : "encoded to AAC");
+    summary += soundSummary(p.kept);
     consoleLog().message(kLogInfo, summary);
-    reportStreamsTaken(p.input.context(), p.input.videoStream(), p.audio ? p.input.audioStream() : nullptr);
+    reportStreamsTaken(p.selection);
 }
 
 PipelineOutcome PipelineJob::run() {
     Parts& p = *parts_;
     const bool depthStages = options_.filters.hasDepth;
     BoundedQueue<FramePtr>& encoderInput = depthStages ? p.queues.toEncode : p.queues.decoded;
-    ReaderStage reader({p.input, p.decoder, p.filtersBefore, p.audio ? &*p.audio : nullptr, p.muxer, p.window,
-                        p.control, p.queues, p.queues.decoded, p.pictureOutput ? 1 : 0});
+    ReaderStage reader({p.input, p.decoder, p.filtersBefore, &p.kept, p.muxer, p.window, p.control, p.queues,
+                        p.queues.decoded, p.pictureOutput ? 1 : 0});
     EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.muxer, p.control, p.counters, p.queues});
     std::optional<DepthEstimationStage> estimation;
     std::optional<SynthesisStage> synthesis;

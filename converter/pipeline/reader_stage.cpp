@@ -28,10 +28,9 @@ bool ReaderStage::readLoop() {
     PacketPtr packet = makePacket();
     if (!packet) return fail("Out of memory");
     const AVStream* video = p_.input.videoStream();
-    const AVStream* audio = p_.input.audioStream();
-    AudioTrack::PacketSink toMuxer = [this](AVPacket* out, AVRational timeBase) {
+    KeptStreams::PacketSink toMuxer = [this](size_t track, AVPacket* out, AVRational timeBase) {
         std::string error;
-        return p_.muxer.queueAudio(out, timeBase, error) || fail(error);
+        return p_.muxer.queuePacket(track, out, timeBase, error) || fail(error);
     };
 
     bool endOfFile = false;
@@ -55,18 +54,18 @@ bool ReaderStage::readLoop() {
                 lastPacketUs_ = std::max(lastPacketUs_, av_rescale_q(packet->pts, video->time_base, AV_TIME_BASE_Q) -
                                                             p_.input.startOffsetUs());
             if (!videoPastEnd_ && !decodeVideo(packet.get())) return false;
-        } else if (audio && p_.audio && packet->stream_index == audio->index) {
-            if (!p_.audio->handle(packet.get(), toMuxer, error)) return p_.control.failed() ? false : fail(error);
+        } else if (p_.kept) {
+            if (!p_.kept->handle(0, packet.get(), toMuxer, error)) return p_.control.failed() ? false : fail(error);
         }
         av_packet_unref(packet.get());
-        if (videoPastEnd_ && (!p_.audio || p_.audio->pastWindowEnd())) break;
+        if (videoPastEnd_ && (!p_.kept || p_.kept->pastWindowEnd())) break;
     }
 
     if (!videoPastEnd_ && !decodeVideo(nullptr)) return false;
     std::string error;
     if (!p_.filters.push(nullptr, error)) return fail(error);
     if (!drainFilters()) return false;
-    if (p_.audio && !p_.audio->finish(toMuxer, error)) return p_.control.failed() ? false : fail(error);
+    if (p_.kept && !p_.kept->finish(toMuxer, error)) return p_.control.failed() ? false : fail(error);
     return checkComplete();
 }
 

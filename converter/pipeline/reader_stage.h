@@ -1,13 +1,14 @@
 #pragma once
 // The first thread: reads the source, decodes the video, runs the filters before `depth`
-// and queues the resulting YUV 4:2:0 pictures; hands the audio to its track on the way.
+// and queues the resulting YUV 4:2:0 pictures; hands the packets of the other streams the
+// output keeps (sound, subtitles, data) to their tracks on the way.
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "converter/cli/converter_options.h"
 #include "converter/filters/video_filter_graph.h"
-#include "converter/pipeline/audio_track.h"
+#include "converter/pipeline/kept_streams.h"
 #include "converter/pipeline/media_input.h"
 #include "converter/pipeline/output_muxer.h"
 #include "converter/pipeline/pipeline_control.h"
@@ -20,7 +21,7 @@ struct ReaderStageParts {
     MediaInput& input;
     VideoDecoder& decoder;
     VideoFilterGraph& filters;  // configured; rebuilt if the source's picture size changes
-    AudioTrack* audio;          // nullptr: no audio in the output
+    KeptStreams* kept;          // nullptr: nothing besides the video
     OutputMuxer& muxer;
     TimeWindow window;
     PipelineControl& control;

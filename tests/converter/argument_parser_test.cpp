@@ -146,6 +146,30 @@ TEST(ArgumentParser, AcceptsWhatTheApplicationAndUsersWrite) {
              EXPECT_EQ(p.options.videoEncoder, "");
              EXPECT_EQ(p.options.outputPath, "3d.png");
          }},
+        {"stream maps, as FFmpeg users write them, and the kinds left out",
+         {"-i", "in.mkv", "-map", "0", "-map", "-0:s", "-map", "0:a:1?", "-map", "0:3", "-map", "0:s:m:language:fra",
+          "-map", "0:m:title", "-sn", "-dn", "-c:s", "mov_text", "out.mp4"},
+         [](const ParsedCommandLine& p) {
+             const std::vector<StreamMap>& maps = p.options.streamMaps;
+             ASSERT_EQ(maps.size(), 6u);
+             EXPECT_FALSE(maps[0].namesStreams());
+             EXPECT_TRUE(maps[1].negative);
+             EXPECT_EQ(maps[1].kind, MappedKind::Subtitle);
+             EXPECT_TRUE(maps[2].optional);
+             EXPECT_EQ(maps[2].kind, MappedKind::Audio);
+             EXPECT_EQ(maps[2].index, 1);
+             EXPECT_EQ(maps[3].kind, MappedKind::Any);
+             EXPECT_EQ(maps[3].index, 3);
+             EXPECT_TRUE(maps[3].namesStreams());
+             EXPECT_EQ(maps[4].kind, MappedKind::Subtitle);
+             EXPECT_EQ(maps[4].tagKey, "language");
+             EXPECT_EQ(maps[4].tagValue, std::optional<std::string>("fra"));
+             EXPECT_EQ(maps[5].tagKey, "title");
+             EXPECT_FALSE(maps[5].tagValue.has_value());
+             EXPECT_TRUE(p.options.dropSubtitles);
+             EXPECT_TRUE(p.options.dropData);
+             EXPECT_EQ(p.options.subtitles, SubtitleChoice::MovText);
+         }},
         {"help wins wherever it stands",
          {"-i", "in.mp4", "-h"},
          [](const ParsedCommandLine& p) { EXPECT_EQ(p.action, CommandAction::ShowHelp); }},
@@ -183,6 +207,14 @@ TEST(ArgumentParser, RefusesBadArgumentsWithOneLine) {
         {{"-i", "in.mp4", "-pix_fmt", "yuv444p", "out.mp4"}, "yuv420p"},
         {{"-i", "in.mp4", "-preset", "warp", "out.mp4"}, "'-preset'"},
         {{"-i", "in.mp4", "-c:a", "mp3", "out.mp4"}, "'-c:a'"},
+        {{"-i", "in.mp4", "-c:s", "srt", "out.mp4"}, "'-c:s'"},
+        // stream maps that do not read (those naming missing streams are refused once the input is open)
+        {{"-i", "in.mp4", "-map", "a", "out.mp4"}, "Invalid -map 'a'"},
+        {{"-i", "in.mp4", "-map", "0:q", "out.mp4"}, "'q' is not a stream"},
+        {{"-i", "in.mp4", "-map", "0:a:x", "out.mp4"}, "'x' is not a stream"},
+        {{"-i", "in.mp4", "-map", "0:m", "out.mp4"}, "m: needs a tag name"},
+        {{"-i", "in.mp4", "-map", "[out]", "out.mp4"}, "filter graph"},
+        {{"-map", "0", "-i", "in.mp4", "out.mp4"}, "after -i"},
         // encoders and rate
         {{"-i", "in.mp4", "-crf", "20", "-b:v", "10M", "out.mp4"}, "-crf and -b:v contradict"},
         {{"-i", "in.mp4", "-b:v", "10M", "-qp", "20", "out.mp4"}, "-qp and -b:v contradict"},

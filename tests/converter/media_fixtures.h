@@ -21,6 +21,16 @@ std::vector<std::string> applicationCommand(const std::filesystem::path& input, 
                                             const std::string& filtersBeforeDepth = "",
                                             const std::string& scale = "1920:1080");
 
+// A short film as a player would find it, in Matroska: 160x90 video, 2 s; two sound
+// tracks, #1 AAC "eng" titled "Main" (default), #2 Vorbis "fra" titled "Commentary" (not
+// default); #3 French SRT subtitles ("Bonjour" from 0.5 s to 1.5 s); two chapters
+// ("Début" 0-1 s, "Fin" 1-2 s); the title "Le film". False (with a test failure) when
+// ffmpeg cannot make it.
+bool makeFilm(const std::filesystem::path& path, const std::filesystem::path& workFolder);
+
+// ffprobe's streams, format and chapters of a file as JSON (null on failure).
+nlohmann::json probeWithChapters(const std::filesystem::path& path, const std::filesystem::path& workFolder);
+
 // Replaces the file's contents with `bytes`.
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 

@@ -1,5 +1,6 @@
 // The sound of every source: copied where the output container holds it so that players
-// open it, otherwise AAC with the same channels; the default track kept, the rest named.
+// open it, otherwise AAC with the same channels; every track kept, in order, with its
+// language, title and flags.
 #include <gtest/gtest.h>
 
 #include "media_fixtures.h"
@@ -72,69 +73,50 @@ TEST(Sound, CopiedWhereTheContainerHoldsItElseAacWithItsChannels) {
     }
 }
 
-TEST(Sound, TheDefaultTrackIsKeptAndWhatIsLeftOutIsNamed) {
+// The application's own command (an MP4) gets every sound track: the AAC one copied, the
+// Vorbis one (which MP4 players do not read) encoded to AAC, each with its language, title
+// and default flag, and each one plays.
+TEST(Sound, EveryTrackIsKeptInOrderWithItsLanguageTitleAndFlags) {
     ScratchFolder work;
-    const fs::path subtitles = work / "s.srt";
-    writeBytes(subtitles, "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
-    const fs::path source = work / "tracks.mkv";
-    ASSERT_TRUE(runFfmpeg({"-f",
-                           "lavfi",
-                           "-i",
-                           "testsrc2=size=160x90:rate=25:duration=1",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "sine=duration=1:frequency=440",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "sine=duration=1:frequency=880",
-                           "-i",
-                           subtitles.u8string(),
-                           "-map",
-                           "0",
-                           "-map",
-                           "1",
-                           "-map",
-                           "2",
-                           "-map",
-                           "3",
-                           "-c:v",
-                           "libx264",
-                           "-preset",
-                           "ultrafast",
-                           "-c:a",
-                           "aac",
-                           "-c:s",
-                           "srt",
-                           "-metadata:s:a:0",
-                           "language=eng",
-                           "-metadata:s:a:1",
-                           "language=fra",
-                           "-disposition:a:0",
-                           "0",
-                           "-disposition:a:1",
-                           "default",
-                           "-y",
-                           source.u8string()},
-                          work.path()));
-    const fs::path output = work / "out.mp4";
-    const ProcessResult run = runProcess({kaloDepth(), "-hide_banner", "-nostats", "-i", source.u8string(), "-vf",
-                                          "depth=outputmode=sbs", "-y", output.u8string()},
-                                         work.path());
+    const fs::path source = work / "film.mkv";
+    ASSERT_TRUE(makeFilm(source, work.path()));
+    const fs::path output = work / "film_SBS.mp4";
+    const ProcessResult run = runProcess(applicationCommand(source, output, "", "640:360"), work.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.err.find("Sound: stream #2 (aac, fra, mono, default) kept"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Left out: other sound stream #1 (aac, eng, mono)"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Left out: subtitles stream #3 (subrip)"), std::string::npos) << run.err;
-    const nlohmann::json probed = probe(output, work.path());
-    int streams = 0;
-    for (const nlohmann::json& stream : probed["streams"]) {
-        ++streams;
-        if (stream.value("codec_type", "") == "audio") {
-            EXPECT_EQ(stream["tags"].value("language", ""), "fra");
-        }
+    EXPECT_NE(run.err.find("Sound: stream #0:1 (aac, eng, \"Main\", mono, default) copied"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Sound: stream #0:2 (vorbis, fra, \"Commentary\", mono) encoded to AAC"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Left out: subtitles stream #0:3 (subrip, fra) (MP4 holds subtitles as mov_text only"),
+              std::string::npos)
+        << run.err;
+
+    const nlohmann::json probed = probeWithChapters(output, work.path());
+    ASSERT_FALSE(probed.is_null());
+    std::vector<const nlohmann::json*> sound;
+    for (const nlohmann::json& stream : probed["streams"])
+        if (stream.value("codec_type", "") == "audio") sound.push_back(&stream);
+    ASSERT_EQ(sound.size(), 2u) << probed.dump();
+    const struct {
+        const char* language;
+        const char* title;
+        int isDefault;
+    } expected[] = {{"eng", "Main", 1}, {"fra", "Commentary", 0}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].language);
+        const nlohmann::json& stream = *sound[i];
+        EXPECT_EQ(stream.value("codec_name", ""), "aac");
+        EXPECT_EQ(stream["tags"].value("language", ""), expected[i].language);
+        EXPECT_EQ(stream["tags"].value("handler_name", ""), expected[i].title);  // where MP4 players look
+        EXPECT_EQ(stream["disposition"].value("default", -1), expected[i].isDefault);
+        const ProcessResult decode = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", output.u8string(), "-map",
+                                                 "0:a:" + std::to_string(i), "-f", "null", "-"},
+                                                work.path());
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.err, "");
     }
-    EXPECT_EQ(streams, 2);
+    EXPECT_EQ(probed["format"]["tags"].value("title", ""), "Le film");
+    EXPECT_EQ(probed["chapters"].size(), 2u) << probed.dump();
 }
 
 }  // namespace
