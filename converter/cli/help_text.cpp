@@ -109,7 +109,8 @@ std::string helpText() {
     return std::string(kIntroduction) + "\nGeneral options:\n" + optionEntries(Section::General) +
            "\nInput options (before -i):\n" + optionEntries(Section::Input) + "\nOutput options (after -i):\n" +
            optionEntries(Section::Output) + kStreams + kPicturesAndColour +
-           "\nThe depth filter: depth=outputmode=LAYOUT[:mode=portrait|landscape][:dl=N][:fit=WxH][:fov=DEG]\n" +
+           "\nThe depth filter: depth=outputmode=LAYOUT[:mode=portrait|landscape][:dl=N|auto][:fit=WxH][:fov=DEG]\n"
+           "  [:screen=SIZE[:distance=METRES]][:convergence=C|auto][:window=0|1]\n" +
            depthEntries() + kExamplesAndExit;
 }
 

@@ -2,6 +2,9 @@
 // depthOptionRows() below (its value, its refusal, its help). A later key repeats an earlier
 // one and wins, as in FFmpeg's own option strings.
 #include "kalo/depth/filter_options.h"
+
+#include <cmath>
+
 #include "kalo/depth/option_numbers.h"
 #include "synthesis/stereo_geometry.h"
 
@@ -41,7 +44,61 @@ bool applyScenePrior(const DepthOptionRow&, const std::string& value, DepthFilte
 }
 
 bool applyStrength(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
-    return parseWholeNumber(value, row.lowest, row.highest, options.strength);
+    if (value == "auto") {
+        options.autoStrength = true;
+        return true;
+    }
+    if (!parseWholeNumber(value, row.lowest, row.highest, options.strength)) return false;
+    options.autoStrength = false;
+    return true;
+}
+
+// screen=55: a diagonal in inches, of a 16:9 screen (a television's, a monitor's);
+// screen=4m: a width in metres (a projection, a headset's virtual screen).
+constexpr double kMinScreenInches = 3;
+constexpr double kMaxScreenInches = 1000;
+constexpr double kMinScreenMetres = 0.05;
+constexpr double kMaxScreenMetres = 50;
+constexpr double kMillimetresPerInch = 25.4;
+
+bool applyScreen(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    double number = 0;
+    if (!value.empty() && value.back() == 'm') {
+        if (!parseDecimalNumber(value.substr(0, value.size() - 1), kMinScreenMetres, kMaxScreenMetres, number))
+            return false;
+        options.screenWidthMm = number * 1000.0;
+        return true;
+    }
+    if (!parseDecimalNumber(value, kMinScreenInches, kMaxScreenInches, number)) return false;
+    options.screenWidthMm = number * kMillimetresPerInch * 16.0 / std::sqrt(16.0 * 16.0 + 9.0 * 9.0);
+    return true;
+}
+
+constexpr double kMinDistanceMetres = 0.1;
+constexpr double kMaxDistanceMetres = 100;
+
+bool applyDistance(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    double metres = 0;
+    if (!parseDecimalNumber(value, kMinDistanceMetres, kMaxDistanceMetres, metres)) return false;
+    options.viewingDistanceMm = metres * 1000.0;
+    return true;
+}
+
+bool applyConvergence(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    if (value == "auto") {
+        options.autoConvergence = true;
+        return true;
+    }
+    if (!parseDecimalNumber(value, 0.0, 1.0, options.convergence)) return false;
+    options.autoConvergence = false;
+    return true;
+}
+
+bool applyWindow(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
+    int on = 1;
+    if (!parseWholeNumber(value, row.lowest, row.highest, on)) return false;
+    options.floatingWindow = on == 1;
+    return true;
 }
 
 bool applyFit(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
@@ -69,10 +126,12 @@ const std::vector<DepthOptionRow>& depthOptionRows() {
          applyLayout},
         {"mode", DepthOptionKind::Word, 0, 0, "portrait or landscape", "mode=portrait",
          "close-up scene prior; mode=landscape: distant scenes; absent: mixed", applyScenePrior},
-        // The unit and range of the strength: stereo_geometry.h.
-        {"dl", DepthOptionKind::WholeNumber, kMinStrength, kMaxStrength, "a whole number", "dl=N",
+        // The unit and range of the strength: stereo_geometry.h; dl=auto: shot_strength.h.
+        {"dl", DepthOptionKind::WholeNumber, kMinStrength, kMaxStrength, "auto or a whole number", "dl=N|auto",
          "strength: the largest parallax, in thousandths of the picture\n"
-         "width, 0 to 100 (default 25)",
+         "width, 0 to 100 (default 25); with screen, within its budget;\n"
+         "auto: per shot, as much as the shot's depth and the budget\n"
+         "allow (a flat close-up more, a deep landscape less)",
          applyStrength},
         {"fit", DepthOptionKind::Size, 2, 16384, "WIDTHxHEIGHT, each", "fit=WxH",
          "the size each eye is shown at (the output size for sbs): the\n"
@@ -88,6 +147,32 @@ const std::vector<DepthOptionRow>& depthOptionRows() {
          "spans across, 30 to 170 (default 90); its height follows the\n"
          "picture's display aspect",
          applyFieldOfView},
+        // The budget a screen gives: synthesis/comfort_budget.h.
+        {"screen", DepthOptionKind::Word, 0, 0,
+         "a diagonal in inches from 3 to 1000 (screen=55) or a width in metres from 0.05 to 50 (screen=4m)",
+         "screen=SIZE",
+         "the screen it is watched on: a diagonal in inches (screen=55, a\n"
+         "16:9 screen) or a width in metres (screen=4m); the parallax then\n"
+         "stays within its comfort budget: the farthest never beyond the\n"
+         "eyes' separation (63 mm) on it, both sides within 1 degree of\n"
+         "vergence at the viewing distance",
+         applyScreen},
+        {"distance", DepthOptionKind::Word, 0, 0, "metres from 0.1 to 100 (distance=2.5)", "distance=METRES",
+         "with screen: how far the viewer sits (default: where the screen\n"
+         "spans 30 degrees, 1.87 times its width)",
+         applyDistance},
+        // Where the screen plane lies: synthesis/screen_plane.h.
+        {"convergence", DepthOptionKind::Word, 0, 0, "auto or a number from 0 to 1", "convergence=C|auto",
+         "the depth on the screen: 0 puts everything behind it, 1 in\n"
+         "front (1/3 = 0.333: a third in front); auto (default): the\n"
+         "subject (a face, else the centre) at the screen or just behind,\n"
+         "following it slowly within a shot, at once at a cut",
+         applyConvergence},
+        // The floating window: synthesis/floating_window.h.
+        {"window", DepthOptionKind::WholeNumber, 0, 1, "a whole number", "window=0|1",
+         "the floating window, 0 to 1 (default 1): a black band at the\n"
+         "left or right edge keeps the frame in front of what it cuts",
+         applyWindow},
     };
     return rows;
 }
@@ -108,6 +193,7 @@ std::string expectedValueOf(const DepthOptionRow& row) {
 bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& options, std::string& error) {
     DepthFilterOptions parsed;
     bool fieldOfViewGiven = false;
+    bool distanceGiven = false;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(':', start);
@@ -133,6 +219,7 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
             return false;
         }
         fieldOfViewGiven = fieldOfViewGiven || key == "fov";
+        distanceGiven = distanceGiven || key == "distance";
         start = end + 1;
         if (end + 1 == text.size()) {
             error = "depth: malformed option text '" + text + "' (ends with ':')";
@@ -145,6 +232,11 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
         for (const char* name : layoutNames(true))
             layouts += (layouts.empty() ? "" : " or ") + std::string("outputmode=") + name;
         error = "depth: fov applies to " + layouts + " only";
+        return false;
+    }
+    // A distance says nothing without the screen it is measured to.
+    if (distanceGiven && parsed.screenWidthMm <= 0) {
+        error = "depth: distance applies with screen only";
         return false;
     }
     options = parsed;

@@ -114,12 +114,35 @@ TEST(DepthOptions, RefusalsSayWhatWasExpected) {
         {"outputmode=3d",
          "depth: invalid outputmode '3d' (expected sbs, sbs_full, tb, tb_full, crosseye, anaglyph, vr180 or depth)"},
         {"mode=closeup", "depth: invalid mode 'closeup' (expected portrait or landscape)"},
-        {"dl=101", "depth: invalid dl '101' (expected a whole number from 0 to 100)"},
-        {"dl=-1", "depth: invalid dl '-1' (expected a whole number from 0 to 100)"},
+        {"dl=101", "depth: invalid dl '101' (expected auto or a whole number from 0 to 100)"},
+        {"dl=-1", "depth: invalid dl '-1' (expected auto or a whole number from 0 to 100)"},
+        {"dl=Auto", "depth: invalid dl 'Auto' (expected auto or a whole number from 0 to 100)"},
+        {"screen=2",
+         "depth: invalid screen '2' (expected a diagonal in inches from 3 to 1000 (screen=55) or a width "
+         "in metres from 0.05 to 50 (screen=4m))"},
+        {"screen=4mm",
+         "depth: invalid screen '4mm' (expected a diagonal in inches from 3 to 1000 (screen=55) or a "
+         "width in metres from 0.05 to 50 (screen=4m))"},
+        {"screen=55in",
+         "depth: invalid screen '55in' (expected a diagonal in inches from 3 to 1000 (screen=55) or a "
+         "width in metres from 0.05 to 50 (screen=4m))"},
+        {"screen=60m",
+         "depth: invalid screen '60m' (expected a diagonal in inches from 3 to 1000 (screen=55) or a "
+         "width in metres from 0.05 to 50 (screen=4m))"},
+        {"screen=55:distance=0", "depth: invalid distance '0' (expected metres from 0.1 to 100 (distance=2.5))"},
+        {"screen=55:distance=3m", "depth: invalid distance '3m' (expected metres from 0.1 to 100 (distance=2.5))"},
+        {"distance=3", "depth: distance applies with screen only"},
+        {"convergence=1.5", "depth: invalid convergence '1.5' (expected auto or a number from 0 to 1)"},
+        {"convergence=1/3", "depth: invalid convergence '1/3' (expected auto or a number from 0 to 1)"},
+        {"convergence=-0.1", "depth: invalid convergence '-0.1' (expected auto or a number from 0 to 1)"},
+        {"window=2", "depth: invalid window '2' (expected a whole number from 0 to 1)"},
+        {"window=off", "depth: invalid window 'off' (expected a whole number from 0 to 1)"},
         {"fit=1x1080", "depth: invalid fit '1x1080' (expected WIDTHxHEIGHT, each from 2 to 16384)"},
         {"fit=1920", "depth: invalid fit '1920' (expected WIDTHxHEIGHT, each from 2 to 16384)"},
         {"outputmode=vr180:fov=171", "depth: invalid fov '171' (expected whole degrees from 30 to 170)"},
-        {"colour=red", "depth: unknown option 'colour' (known: outputmode, mode, dl, fit, fov)"},
+        {"colour=red",
+         "depth: unknown option 'colour' (known: outputmode, mode, dl, fit, fov, screen, distance, convergence, "
+         "window)"},
         {"outputmode=tb:fov=120", "depth: fov applies to outputmode=vr180 only"},
         {"outputmode", "depth: malformed option 'outputmode' (expected key=value)"},
         {"outputmode=sbs:", "depth: malformed option text 'outputmode=sbs:' (ends with ':')"},
@@ -129,6 +152,47 @@ TEST(DepthOptions, RefusalsSayWhatWasExpected) {
         std::string error;
         EXPECT_FALSE(parseDepthFilterOptions(c.text, options, error)) << c.text;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// The comfort options: the screen in inches of diagonal (16:9) or metres of width, the
+// viewing distance, the screen plane, the floating window and dl=auto; what a plain
+// "dl=25" (the application's) leaves as it was, and the defaults of new outputs.
+TEST(DepthOptions, ReadsTheComfortOptions) {
+    struct Case {
+        const char* text;
+        double screenWidthMm, distanceMm;
+        bool autoConvergence;
+        double convergence;
+        bool window, autoStrength;
+        int strength;
+    };
+    const double third = 1.0 / 3.0;
+    const Case cases[] = {
+        {"outputmode=sbs:dl=25", 0, 0, true, third, true, false, 25},
+        {"screen=55", 1217.6, 0, true, third, true, false, 25},
+        {"screen=65.5:distance=3.2", 1450.0, 3200, true, third, true, false, 25},
+        {"screen=4m", 4000, 0, true, third, true, false, 25},
+        {"screen=0.5m:distance=0.4", 500, 400, true, third, true, false, 25},
+        {"convergence=0", 0, 0, false, 0, true, false, 25},
+        {"convergence=0.333", 0, 0, false, 0.333, true, false, 25},
+        {"convergence=1:convergence=auto", 0, 0, true, 1, true, false, 25},
+        {"window=0", 0, 0, true, third, false, false, 25},
+        {"dl=auto", 0, 0, true, third, true, true, 25},
+        {"dl=auto:dl=27", 0, 0, true, third, true, false, 27},  // the later one wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DepthFilterOptions options;
+        std::string error;
+        ASSERT_TRUE(parseDepthFilterOptions(c.text, options, error)) << error;
+        EXPECT_NEAR(options.screenWidthMm, c.screenWidthMm, 0.1);
+        EXPECT_NEAR(options.viewingDistanceMm, c.distanceMm, 1e-9);
+        EXPECT_EQ(options.autoConvergence, c.autoConvergence);
+        EXPECT_NEAR(options.convergence, c.convergence, 1e-12);
+        EXPECT_EQ(options.floatingWindow, c.window);
+        EXPECT_EQ(options.autoStrength, c.autoStrength);
+        EXPECT_EQ(options.strength, c.strength);
     }
 }
 

@@ -33,7 +33,7 @@ DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, in
 }
 
 Picture synthesize(OutputMode mode, const Picture& source, const DepthMap& depth, int strength, int fov = 90) {
-    DepthFilterOptions options;
+    DepthFilterOptions options = test::onFixedScreenPlane();
     options.outputMode = mode;
     options.strength = strength;
     options.fieldOfView = fov;
@@ -86,7 +86,7 @@ TEST(OutputLayouts, EveryLayoutFillsItsWholeSizeAtAnySize) {
         EXPECT_EQ(size.height, c.height) << outputModeDescription(c.mode);
         if (c.mode == OutputMode::DepthMap) continue;  // rendered, not synthesised
         // One synthesizer through changing and odd sizes, as the pipeline holds it.
-        DepthFilterOptions options;
+        DepthFilterOptions options = test::onFixedScreenPlane();
         options.outputMode = c.mode;
         options.strength = 100;
         auto synthesizer = createStereoSynthesizer(options, 64, 36);

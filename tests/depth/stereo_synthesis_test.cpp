@@ -37,7 +37,7 @@ DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, st
 }
 
 Picture synthesize(const Picture& source, const DepthMap& depth, int strength) {
-    DepthFilterOptions options;
+    DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = strength;
     Picture out(source.width, source.height, 0, 0, 0);  // 0 is never a picture value here
     Yuv420Target target = out.target();
@@ -104,7 +104,7 @@ TEST(StereoSynthesis, ParallaxHasTheSignAndSizeOfTheDepth) {
 TEST(StereoSynthesis, EstimatedSceneGivesTheNearObjectCrossedParallax) {
     const int w = 1280;
     const int h = 720;
-    DepthFilterOptions options;
+    DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = 40;
     auto estimator = createClassicalEstimator(options, w, h);
     DepthMap depth;
@@ -141,8 +141,8 @@ TEST(StereoSynthesis, EveryPixelOfBothViewsIsFilled) {
             boxDepth(w, h, 255, 0, {{w / 3, h / 4, w / 2, h * 3 / 4}}),
             boxDepth(w, h, 0, 255, {{0, 0, 4, h}, {w - 4, 0, w, h}, {w / 2, 0, w / 2 + 6, h}}),
             boxDepth(w, h, 40, 255, {{10, 10, 30, 30}, {30, 10, 50, 30}, {w / 2, h / 2, w, h}}),
-            DepthMap{7, 5, std::vector<std::uint8_t>(35, 255), false},  // another size: resized
-            DepthMap{},                                                 // none: screen plane
+            DepthMap{7, 5, std::vector<std::uint8_t>(35, 255), false, {}},  // another size: resized
+            DepthMap{},                                                     // none: screen plane
         };
         for (std::size_t i = 0; i < std::size(maps); ++i) {
             const Picture out = synthesize(source, maps[i], c.strength);
@@ -223,7 +223,7 @@ TEST(StereoSynthesis, BarsStayOnTheScreenInBothViews) {
     test::paintBlack(source, w - pillar, 0, w, h);
     test::paintBlack(source, 0, 0, w, letterbox);
     test::paintBlack(source, 0, h - letterbox, w, h);
-    DepthFilterOptions options;
+    DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = 100;
     DepthMap depth;
     createClassicalEstimator(options, w, h)->estimate(source.view(), depth);
@@ -271,7 +271,7 @@ TEST(DepthMapPicture, UsesTheFullRangeNearBrightFarDark) {
     // A flat map and no map at all still give a picture.
     Picture out(64, 36, 1, 1, 1);
     Yuv420Target target = out.target();
-    renderDepthMap(DepthMap{32, 18, std::vector<std::uint8_t>(32 * 18, 90), false}, target);
+    renderDepthMap(DepthMap{32, 18, std::vector<std::uint8_t>(32 * 18, 90), false, {}}, target);
     EXPECT_EQ(std::count(out.u.begin(), out.u.end(), 128), static_cast<long>(out.u.size()));
     renderDepthMap(DepthMap{}, target);
     EXPECT_EQ(std::count(out.y.begin(), out.y.end(), 0), static_cast<long>(out.y.size()));
@@ -285,7 +285,7 @@ namespace {
 
 TEST(DepthStages, OddTinyAndChangingSizesRunThroughEveryStage) {
     // One estimator and one synthesizer for the whole run, as the pipeline holds them.
-    DepthFilterOptions options;
+    DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = 100;
     auto estimator = createClassicalEstimator(options, 64, 36);
     auto synthesizer = createStereoSynthesizer(options, 64, 36);

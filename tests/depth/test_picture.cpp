@@ -157,4 +157,11 @@ double meanDepth(const DepthMap& depth, int pictureWidth, int pictureHeight, int
     return count ? sum / count : 0.0;
 }
 
+DepthFilterOptions onFixedScreenPlane() {
+    DepthFilterOptions options;
+    options.autoConvergence = false;
+    options.convergence = 1.0 / 3.0;
+    return options;
+}
+
 }  // namespace kalo::depth::test

@@ -52,6 +52,11 @@ struct Person {
 };
 Person drawPerson(Picture& p, int centreX, int centreY, int faceWidth);
 
+// Options with the screen plane fixed where it lay before it could move (convergence=1/3,
+// kScreenPlaneDepth): for the tests that measure the warp's
+// parallax against that plane.
+DepthFilterOptions onFixedScreenPlane();
+
 // Mean of the depth values in a rectangle given in full-resolution pixels.
 double meanDepth(const DepthMap& depth, int pictureWidth, int pictureHeight, int x0, int y0, int x1, int y1);
 

@@ -97,6 +97,7 @@ public:
         depth.width = halfW;
         depth.height = halfH;
         depth.sceneCut = true;
+        depth.faces.clear();
         if (halfW < 2 || halfH < 2 || picture.u.width < halfW || picture.v.width < halfW || picture.u.height < halfH ||
             picture.v.height < halfH) {
             // Too small to say anything (or not 4:2:0): all at screen depth.
@@ -165,6 +166,7 @@ public:
         keepSidesBehindScreen(depth, halfLeft, halfRight);
         writeBars(depth, halfLeft, halfTop, halfRight, halfBottom);
         depth.sceneCut = !havePrevious;
+        noteFaces(factor, depth);
         std::swap(previousY_, workY_);
     }
 
@@ -247,6 +249,20 @@ private:
         }
         for (int y = 0; y < depth.height; ++y) {
             capRow(depth.width, sideCap_.data(), depth.values.data() + static_cast<std::size_t>(y) * depth.width);
+        }
+    }
+
+    // The faces found, handed on in depth-map samples for the screen plane (screen_plane.h).
+    void noteFaces(int factor, DepthMap& depth) const {
+        for (const PeopleFinder::Face& face : people_.faces()) {
+            DepthRect box{static_cast<int>(face.x * factor), static_cast<int>(face.y * factor),
+                          static_cast<int>((face.x + face.width) * factor),
+                          static_cast<int>((face.y + face.height) * factor)};
+            box.x0 = std::clamp(box.x0, 0, depth.width);
+            box.x1 = std::clamp(box.x1, box.x0, depth.width);
+            box.y0 = std::clamp(box.y0, 0, depth.height);
+            box.y1 = std::clamp(box.y1, box.y0, depth.height);
+            if (box.x1 > box.x0 && box.y1 > box.y0) depth.faces.push_back(box);
         }
     }
 

@@ -13,7 +13,7 @@ namespace {
 class FullViewLayoutSynthesizer final : public StereoSynthesizer {
 public:
     FullViewLayoutSynthesizer(const DepthFilterOptions& options, double displayAspect)
-        : views_(options.strength), packer_(options.outputMode, options.fieldOfView, displayAspect) {}
+        : views_(options), packer_(options.outputMode, options.fieldOfView, displayAspect) {}
 
     void synthesize(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& out) override {
         Yuv420Target left;

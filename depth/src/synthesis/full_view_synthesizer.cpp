@@ -28,14 +28,7 @@ void FullViewSynthesizer::prepare(int width, int height) {
     width_ = width;
     height_ = height;
     columns_ = width + (width & 1);
-    // Shift per view in 1/256 of a full-resolution column (stereo_geometry.h).
-    const double columnsPerStep = strength_ / 1000.0 * width / 255.0 / 2.0;
-    for (int d = 0; d < 256; ++d) {
-        const double columns = columnsPerStep * (d - kScreenPlaneDepth);
-        leftShift_[static_cast<std::size_t>(d)] =
-            static_cast<std::int32_t>(columns * kSubColumns + (columns >= 0 ? 0.5 : -0.5));
-    }
-    maps_.reset(columns_, leftShift_);
+    mappingReady_ = false;  // the shift tables are per column of this size
     depthRow_.assign(static_cast<std::size_t>(columns_), 0);
     sourceRow_.assign(static_cast<std::size_t>(columns_) + 2 * kRowPad, 0);
     spareRow_.assign(static_cast<std::size_t>(columns_), 0);
@@ -47,9 +40,18 @@ void FullViewSynthesizer::render(const Yuv420View& picture, const DepthMap& dept
     const int height = std::min({picture.y.height, left.y.height, right.y.height});
     if (width < 1 || height < 1) return;
     prepare(width, height);
+    const PicturePlan& plan = planner_.plan(picture, depth);
+    if (!mappingReady_ || plan.mapping != mapping_) {
+        // Shift per view in 1/256 of a full-resolution column (stereo_geometry.h).
+        mapping_ = plan.mapping;
+        fillViewShifts(mapping_, width, false, leftShift_);
+        maps_.reset(columns_, leftShift_);
+        mappingReady_ = true;
+    }
     const int halfWidth = columns_ / 2;
     const int halfHeight = (height + 1) / 2;
-    const std::uint8_t* depthValues = depthGrid_.on(depth, halfWidth, halfHeight);
+    const std::uint8_t* depthValues = withBarsOnScreen(plan, width, height, depthGrid_.on(depth, halfWidth, halfHeight),
+                                                       halfWidth, halfHeight, barDepth_);
     const int chromaRows =
         std::min({picture.u.height, picture.v.height, left.u.height, left.v.height, right.u.height, right.v.height});
     constexpr int kLeft = ViewMaps::kLeft;
@@ -63,6 +65,15 @@ void FullViewSynthesizer::render(const Yuv420View& picture, const DepthMap& dept
             warpRow(picture.u, r, halfWidth, maps_.chroma(kLeft), maps_.chroma(kRight), left.u, right.u);
             warpRow(picture.v, r, halfWidth, maps_.chroma(kLeft), maps_.chroma(kRight), left.v, right.v);
         }
+    }
+    if (!plan.paintsEdges) return;
+    Yuv420Target* views[2] = {&left, &right};
+    for (int view = 0; view < 2; ++view) {
+        Yuv420Target painted = *views[view];
+        painted.y.height = height;
+        painted.u.height = std::min(painted.u.height, chromaRows);
+        painted.v.height = std::min(painted.v.height, chromaRows);
+        paintEdges(plan.edges, width, view == kLeft, painted);
     }
 }
 

@@ -11,15 +11,18 @@
 
 #include "synthesis/depth_grid.h"
 #include "kalo/depth/estimator.h"
+#include "kalo/depth/filter_options.h"
+#include "synthesis/parallax_plan.h"
 #include "synthesis/view_maps.h"
 
 namespace kalo::depth {
 
 class FullViewSynthesizer {
 public:
-    explicit FullViewSynthesizer(int strength) : strength_(strength) {}
+    explicit FullViewSynthesizer(const DepthFilterOptions& options) : planner_(options) {}
 
-    // left and right: targets of the picture's size (chroma (w+1)/2 x (h+1)/2).
+    // left and right: targets of the picture's size (chroma (w+1)/2 x (h+1)/2). Pictures
+    // are given in presentation order: the parallax follows the shot (parallax_plan.h).
     void render(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& left, Yuv420Target& right);
 
 private:
@@ -28,12 +31,15 @@ private:
     void warpRow(const PlaneView& source, int row, int columns, const ViewRowSampler& leftSampler,
                  const ViewRowSampler& rightSampler, MutablePlaneView& leftTarget, MutablePlaneView& rightTarget);
 
-    int strength_;
+    ParallaxPlanner planner_;
+    ParallaxMapping mapping_;  // the one the shift tables hold
+    bool mappingReady_ = false;
     int width_ = 0;
     int height_ = 0;
     int columns_ = 0;  // the width made even: the sampler reads whole chroma pairs
     std::array<std::int32_t, 256> leftShift_{};
     DepthGrid depthGrid_;
+    std::vector<std::uint8_t> barDepth_;  // the grid with the bars moved onto the screen
     ViewMaps maps_;
     std::vector<std::uint8_t> depthRow_;   // one depth row doubled across
     std::vector<std::uint8_t> sourceRow_;  // a plane row with copies of its ends on both sides

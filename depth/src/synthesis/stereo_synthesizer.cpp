@@ -15,6 +15,7 @@
 #include "synthesis/side_by_side_synthesizer.h"
 
 #include "synthesis/depth_grid.h"
+#include "synthesis/parallax_plan.h"
 #include "synthesis/stereo_geometry.h"
 #include "synthesis/view_maps.h"
 #include "synthesis/view_sampler.h"
@@ -50,7 +51,7 @@ void copyPicture(const Yuv420View& from, Yuv420Target& to) {
 class Synthesizer final : public StereoSynthesizer {
 public:
     Synthesizer(const DepthFilterOptions& options, bool rightViewFirst)
-        : strength_(options.strength), firstView_(rightViewFirst ? kRight : kLeft) {}
+        : firstView_(rightViewFirst ? kRight : kLeft), planner_(options) {}
 
     void synthesize(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& out) override {
         const int width = picture.y.width;
@@ -60,7 +61,16 @@ public:
             return;
         }
         prepare(width, height, out);
-        const std::uint8_t* depthValues = depthGrid_.on(depth, halfWidth_, halfHeight_);
+        const PicturePlan& plan = planner_.plan(picture, depth);
+        if (!mappingReady_ || plan.mapping != mapping_) {
+            // Shift per view in 1/256 of a half-resolution column.
+            mapping_ = plan.mapping;
+            fillViewShifts(mapping_, width, true, leftShift_);
+            maps_.reset(halfWidth_, leftShift_);
+            mappingReady_ = true;
+        }
+        const std::uint8_t* depthValues = withBarsOnScreen(
+            plan, width, height, depthGrid_.on(depth, halfWidth_, halfHeight_), halfWidth_, halfHeight_, barDepth_);
         // Even-width views of exactly the half-resolution grid take the vectorised readers.
         const bool simpleLayout = width == out.y.width && width % 4 == 0 && outChromaWidth_ == halfWidth_ &&
                                   picture.u.width >= halfWidth_ && picture.v.width >= halfWidth_;
@@ -78,6 +88,7 @@ public:
                 warpChromaRow(picture.v, r, out.v);
             }
         }
+        if (plan.paintsEdges) paintBothEdges(plan.edges, width, height, out);
     }
 
 private:
@@ -92,14 +103,7 @@ private:
         outWidth_ = out.y.width;
         outHeight_ = height;
         outChromaWidth_ = std::min(out.u.width, out.v.width);
-        // Shift per view in 1/256 of a half-resolution column.
-        const double columnsPerStep = strength_ / 1000.0 * width / 255.0 / 2.0 / 2.0;
-        for (int d = 0; d < 256; ++d) {
-            const double columns = columnsPerStep * (d - kScreenPlaneDepth);
-            const auto fixed = static_cast<std::int32_t>(columns * kSubColumns + (columns >= 0 ? 0.5 : -0.5));
-            leftShift_[static_cast<std::size_t>(d)] = fixed;
-        }
-        maps_.reset(halfWidth_, leftShift_);
+        mappingReady_ = false;  // the shift tables are per column of this size
         halfRow_.assign(static_cast<std::size_t>(halfWidth_) + 1, 0);
         for (auto& row : paddedRows_) row.assign(static_cast<std::size_t>(halfWidth_) + 2 * kRowPad, 0);
         spareRow_.assign(static_cast<std::size_t>(outWidth_), 0);
@@ -125,6 +129,22 @@ private:
                 pairs[2 * static_cast<std::size_t>(k)] = std::min(static_cast<int>(first), halfWidth_ - 1);
                 pairs[2 * static_cast<std::size_t>(k) + 1] = std::min(static_cast<int>(first) + 1, halfWidth_ - 1);
             }
+        }
+    }
+
+    // The floating window's bands of the plan, in each half as the view it shows.
+    void paintBothEdges(const ViewEdges& edges, int width, int height, Yuv420Target& out) const {
+        const int chromaRows = std::min({out.u.height, out.v.height, (height + 1) / 2});
+        for (int slot = 0; slot < 2; ++slot) {
+            const int lumaOffset = slot == 0 ? 0 : viewWidth_[0];
+            const int chromaOffset = slot == 0 ? 0 : chromaWidth_[0];
+            Yuv420Target half = out;
+            half.y = {out.y.data + lumaOffset, out.y.linesize, viewWidth_[static_cast<std::size_t>(slot)], height};
+            half.u = {out.u.data + chromaOffset, out.u.linesize, chromaWidth_[static_cast<std::size_t>(slot)],
+                      chromaRows};
+            half.v = {out.v.data + chromaOffset, out.v.linesize, chromaWidth_[static_cast<std::size_t>(slot)],
+                      chromaRows};
+            paintEdges(edges, width, (slot ^ firstView_) == kLeft, half);
         }
     }
 
@@ -223,8 +243,10 @@ private:
         }
     }
 
-    int strength_;
     int firstView_;  // the view in the left half
+    ParallaxPlanner planner_;
+    ParallaxMapping mapping_;  // the one the shift tables hold
+    bool mappingReady_ = false;
     int halfWidth_ = 0;
     int halfHeight_ = 0;
     int outWidth_ = 0;
@@ -237,6 +259,7 @@ private:
     std::array<std::vector<int>, 2> lumaColumn_;
     std::array<std::vector<int>, 2> chromaColumns_;
     DepthGrid depthGrid_;
+    std::vector<std::uint8_t> barDepth_;  // the grid with the bars moved onto the screen
     ViewMaps maps_;
     static constexpr int kRowPad = 2;
     std::array<std::vector<std::uint8_t>, 4> paddedRows_;  // two luma halves, then U and V

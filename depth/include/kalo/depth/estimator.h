@@ -13,6 +13,11 @@
 
 namespace kalo::depth {
 
+// A rectangle of depth-map samples; right and bottom exclusive.
+struct DepthRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // Depth at reduced resolution: 0 = farthest, 255 = nearest. The estimator decides its
 // own working size; consumers scale as they need.
 struct DepthMap {
@@ -20,6 +25,9 @@ struct DepthMap {
     int height = 0;
     std::vector<std::uint8_t> values;  // width * height, row-major
     bool sceneCut = false;             // true when temporal smoothing was reset here
+    // The faces of the people the estimator found (none when it looks for none): the
+    // subject that convergence=auto keeps on the screen.
+    std::vector<DepthRect> faces;
 };
 
 // Stateful: called once per picture, in presentation order, from a single thread.

@@ -15,11 +15,22 @@ constexpr int kMinFieldOfView = 30;
 constexpr int kMaxFieldOfView = 170;
 
 // Options of the `depth` filter:
-// "outputmode=LAYOUT[:mode=portrait|landscape][:dl=N][:fit=WxH][:fov=DEG]".
+// "outputmode=LAYOUT[:mode=portrait|landscape][:dl=N|auto][:fit=WxH][:fov=DEG]
+//  [:screen=INCHES|WIDTHm][:distance=METRES][:convergence=C|auto][:window=0|1]".
 struct DepthFilterOptions {
     OutputMode outputMode = OutputMode::SideBySide;
     ScenePrior scenePrior = ScenePrior::Mixed;
-    int strength = 25;  // dl: the largest parallax in thousandths of the picture width, 0..100
+    int strength = 25;          // dl: the largest parallax in thousandths of the picture width, 0..100
+    bool autoStrength = false;  // dl=auto: each shot the strength its depth and the budget allow
+    // screen: the width of the screen the result is watched on, in millimetres (a diagonal
+    // is taken as a 16:9 screen's); 0: not named, and dl keeps its plain meaning.
+    double screenWidthMm = 0;
+    double viewingDistanceMm = 0;  // distance: 0 takes it from the screen's width
+    // convergence: where the screen plane lies in the depth range, 0 (everything behind the
+    // screen) to 1 (everything in front); autoConvergence keeps the subject on the screen.
+    bool autoConvergence = true;
+    double convergence = 1.0 / 3.0;
+    bool floatingWindow = true;  // window: black edges in front of what the frame's sides cut
     // fit: the size each eye is shown at; the picture is fitted at its display aspect into
     // that shape with black bars before the depth work. 0: no fit (the picture keeps its
     // shape, which the scale after depth may stretch).

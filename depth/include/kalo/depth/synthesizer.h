@@ -8,8 +8,10 @@
 
 namespace kalo::depth {
 
-// Stateless per picture (safe to reuse on one thread). Writes both views of the picture in
-// the layout of options.outputMode into `out`, of outputSizeOf(...) the picture's size.
+// Called once per picture, in presentation order, from a single thread: the screen plane,
+// the strength and the floating window follow the shot (a DepthMap's sceneCut starts a new
+// one). Writes both views of the picture in the layout of options.outputMode into `out`,
+// of outputSizeOf(...) the picture's size.
 class StereoSynthesizer {
 public:
     virtual ~StereoSynthesizer() = default;
