@@ -7,6 +7,8 @@
 #   disparity.pgm    (2005, 2006) or disparity.pfm (2014): the left view's disparity, 0
 #                    (PGM) or inf (PFM) where unknown, at the view's size or a whole
 #                    multiple of it (2014: the full-size measurement)
+#   right.ppm, right_disparity.pgm   (2005, 2006, when the download has them) the right
+#                    view and its own disparity, for bench/synthesis.sh
 #   scene.txt        name, year, source, and how the values become pixels:
 #                    disparity_scale S (value / S = pixels of the disparity file's own
 #                    grid), disparity_offset O (the cropping offset in the file's units:
@@ -16,7 +18,8 @@
 #       (the downloads stay in DIR/.download, which the bench passes over; a second run
 #       downloads only what is missing)
 #   bench/fetch_stereo_data.sh --from RAW DIR    write them from files already at hand:
-#       RAW/2005/<scene>/{view1.png,disp1.png[,dmin.txt]}, likewise RAW/2006/<scene>, and
+#       RAW/2005/<scene>/{view1.png,disp1.png[,dmin.txt][,view5.png,disp5.png]}, likewise
+#       RAW/2006/<scene>, and
 #       RAW/2014/<scene>/{im0.png,disp0.pfm or disp0GT.pfm,calib.txt} at any size
 #
 # The 2003 scenes (Cones, Teddy) and the 2006 scene Aloe are never fetched, written or
@@ -77,6 +80,11 @@ write_2005_2006() {
     mkdir -p "$to"
     convert "$from/view1.png" -depth 8 -type TrueColor "ppm:$to/left.ppm"
     convert "$from/disp1.png" -depth 8 -type Grayscale "pgm:$to/disparity.pgm"
+    # The right view (view5: the pair's other view) and its disparity, for the synthesis bench.
+    if [ -f "$from/view5.png" ] && [ -f "$from/disp5.png" ]; then
+        convert "$from/view5.png" -depth 8 -type TrueColor "ppm:$to/right.ppm"
+        convert "$from/disp5.png" -depth 8 -type Grayscale "pgm:$to/right_disparity.pgm"
+    fi
     {
         echo "name $scene"
         echo "year $year"
@@ -142,13 +150,13 @@ fetch_all() {
         for scene in "${scenes[@]}"; do
             kept_out "$scene" && continue
             local to="$raw/$year/$scene"
-            [ -f "$to/disp1.png" ] && continue
+            [ -f "$to/disp1.png" ] && [ -f "$to/disp5.png" ] && continue
             echo "fetching $scene ($year)"
             mkdir -p "$to/unpack"
             download "$site/scenes$year/ThirdSize/zip-2views/$scene-2views.zip" "$to/scene.zip"
             unzip -q -o "$to/scene.zip" -d "$to/unpack"
             local file
-            for file in view1.png disp1.png dmin.txt; do
+            for file in view1.png disp1.png dmin.txt view5.png disp5.png; do
                 local found
                 found=$(find "$to/unpack" -name "$file" | head -n 1)
                 if [ -n "$found" ]; then mv "$found" "$to/$file"; fi

@@ -47,6 +47,43 @@ bool readValue(const ValueRule& rule, OptionValue& value) {
 
 bool looksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
+// A second input is a depth video, read by `depth` and only by it.
+bool checkDepthInput(const ConverterOptions& options, std::string& error) {
+    if (options.depthFromSecondInput && options.depthInputPath.empty()) {
+        error = "-filter_complex reads [1:v], but only one input was given: add -i DEPTH_VIDEO.";
+        return false;
+    }
+    if (!options.depthInputPath.empty() && !options.depthFromSecondInput) {
+        error = "The second input '" + options.depthInputPath +
+                "' is used by no filter: write -filter_complex \"[0:v][1:v]depth=...\" to take depth from it.";
+        return false;
+    }
+    if (options.depth.invertDepth && !options.depthFromSecondInput) {
+        error = "depth: invert applies to a depth video of your own ([1:v]), not to the estimate.";
+        return false;
+    }
+    return true;
+}
+
+// A map of a filter graph's output must name the one -filter_complex gives; the depth video
+// (input 1) is read by the depth filter and has nothing to write.
+bool checkStreamMaps(const ConverterOptions& options, std::string& error) {
+    for (const StreamMap& map : options.streamMaps) {
+        if (!map.filterOutput.empty() && map.filterOutput != options.filterOutputLabel) {
+            error = "Invalid -map '" + map.text + "': no filter graph gives an output of that name" +
+                    (options.filterOutputLabel.empty() ? std::string(" (-filter_complex \"...[v]\" names one)")
+                                                       : " (its output is [" + options.filterOutputLabel + "])") +
+                    ".";
+            return false;
+        }
+        if (map.filterOutput.empty() && map.input == 1 && !options.depthInputPath.empty()) {
+            error = "-map " + map.text + ": the depth video (input 1) is read by the depth filter, not written.";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed, std::string& error) {
@@ -80,10 +117,6 @@ bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine
         if (outputSeen) {
             error = "Option '" + argument + "' after the output file has no effect; put it before '" +
                     parsed.options.outputPath + "'.";
-            return false;
-        }
-        if (argument == "-i" && state.inputSeen) {
-            error = "Only one input file is supported (a second -i was given).";
             return false;
         }
         if (option->scope == OptionScope::Output && !state.inputSeen) {
@@ -121,6 +154,7 @@ bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine
         return false;
     }
     if (options.videoFilterText.empty()) options.filters = FilterChainSplit{};
+    if (!checkDepthInput(options, error) || !checkStreamMaps(options, error)) return false;
     return checkEncoderOptions(options, error);
 }
 

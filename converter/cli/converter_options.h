@@ -40,11 +40,17 @@ struct ConverterOptions {
     std::optional<std::int64_t> inputSeekUs;      // -ss
     std::optional<std::int64_t> inputDurationUs;  // -t
     int decoderThreads = 0;                       // -threads before -i; 0: automatic
+    // A second -i: the user's own depth video, taken by `depth` in place of the estimate
+    // (-filter_complex "[0:v][1:v]depth=..."). Empty: depth is estimated.
+    std::string depthInputPath;
 
     // output (options placed after -i)
     std::string outputPath;
-    std::string videoFilterText;  // -vf as given
-    FilterChainSplit filters;     // -vf cut at `depth`
+    std::string videoFilterText;        // -vf as given
+    std::string filterComplex;          // -filter_complex as given
+    FilterChainSplit filters;           // -vf (or -filter_complex's chain) cut at `depth`
+    bool depthFromSecondInput = false;  // -filter_complex feeds [1:v] to `depth`
+    std::string filterOutputLabel;      // "v" of -filter_complex "...[v]"; empty: none
     depth::DepthFilterOptions depth;
     // -c:v: libx264, libx265, mjpeg or png; empty: libx264, or the picture's own encoder
     // for a .jpg or .png output.
@@ -61,7 +67,7 @@ struct ConverterOptions {
     std::string encoderParamsFor;                  // the encoder those name: "libx264" or "libx265"
     std::string codecTag;                          // -tag:v, four characters; empty: the default
     std::string preset;                            // empty: the encoder's default
-    std::string pixelFormat;                       // empty, "yuv420p" or "yuv420p10le"
+    std::string pixelFormat;                       // empty, "yuv420p", "yuv420p10le" or "gray16le"
     int encoderThreads = 0;                        // -threads after -i; 0: automatic
     std::optional<std::int64_t> outputSeekUs;      // -ss
     std::optional<std::int64_t> outputDurationUs;  // -t

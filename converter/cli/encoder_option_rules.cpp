@@ -63,7 +63,8 @@ bool checkProfile(const ConverterOptions& o, const EncoderVocabulary& v, std::st
 }  // namespace
 
 std::string videoEncoderFor(const ConverterOptions& options) {
-    return options.videoEncoder.empty() ? "libx264" : options.videoEncoder;
+    if (!options.videoEncoder.empty()) return options.videoEncoder;
+    return options.pixelFormat == "gray16le" ? "ffv1" : "libx264";  // 16-bit grey: a lossless one
 }
 
 bool isKnownProfile(const std::string& profile) {
@@ -106,6 +107,17 @@ bool checkEncoderOptions(const ConverterOptions& o, std::string& error) {
 
     // mjpeg and png are checked against the output, which only they fit.
     const std::string encoder = videoEncoderFor(o);
+    if (o.pixelFormat == "gray16le") {
+        if (!o.filters.hasDepth || o.depth.outputMode != depth::OutputMode::DepthMap) {
+            error = "-pix_fmt gray16le writes the depth map alone: use it with depth=outputmode=depth.";
+            return false;
+        }
+        if (encoder != "ffv1" && encoder != "png") {
+            error = "-pix_fmt gray16le needs an encoder of 16-bit grey: -c:v ffv1 (.mkv) or a .png output, not " +
+                    encoder + ".";
+            return false;
+        }
+    }
     const EncoderVocabulary* vocabulary = vocabularyOf(encoder);
     if (!vocabulary) return true;
     if (!o.encoderParamsFor.empty() && o.encoderParamsFor != encoder) {

@@ -83,15 +83,21 @@ bool setInput(ParseState& s, const OptionValue& v, std::string& error) {
         error = "The input file name after -i is empty.";
         return false;
     }
-    s.options().inputPath = v.text;
-    s.inputSeen = true;
+    if (!s.inputSeen) {
+        s.options().inputPath = v.text;
+        s.inputSeen = true;
+        return true;
+    }
+    if (!s.options().depthInputPath.empty()) {
+        error = "At most two inputs are supported: the video, and a depth video of its own.";
+        return false;
+    }
+    s.options().depthInputPath = v.text;
     return true;
 }
 
-bool setFilters(ParseState& s, const OptionValue& v, std::string& error) {
-    ConverterOptions& options = s.options();
-    if (!splitFilterChainAtDepth(v.text, options.filters, error)) return false;
-    options.videoFilterText = v.text;
+// The depth filter's options, once the chain is cut at it.
+bool readDepthOptions(ConverterOptions& options, std::string& error) {
     options.depth = depth::DepthFilterOptions{};
     if (options.filters.hasDepth) {
         std::string depthError;
@@ -101,6 +107,30 @@ bool setFilters(ParseState& s, const OptionValue& v, std::string& error) {
         }
     }
     return true;
+}
+
+bool setFilters(ParseState& s, const OptionValue& v, std::string& error) {
+    ConverterOptions& options = s.options();
+    if (!options.filterComplex.empty()) {
+        error = "Options -vf and -filter_complex contradict each other: give the filters once.";
+        return false;
+    }
+    if (!splitFilterChainAtDepth(v.text, options.filters, error)) return false;
+    options.videoFilterText = v.text;
+    return readDepthOptions(options, error);
+}
+
+bool setFilterComplex(ParseState& s, const OptionValue& v, std::string& error) {
+    ConverterOptions& options = s.options();
+    if (!options.videoFilterText.empty()) {
+        error = "Options -vf and -filter_complex contradict each other: give the filters once.";
+        return false;
+    }
+    if (!splitFilterComplex(v.text, options.filters, options.depthFromSecondInput, options.filterOutputLabel, error))
+        return false;
+    options.videoFilterText = v.text;
+    options.filterComplex = v.text;
+    return readDepthOptions(options, error);
 }
 
 bool setEncoderParams(ParseState& s, const OptionValue& v, std::string& error) {
@@ -186,13 +216,26 @@ std::vector<CommandOption> rows() {
          anyText(),
          {{"-vf CHAIN", "video filters; any FFmpeg filter may stand before and after `depth`"}},
          setFilters},
+        {{"-filter_complex", "-lavfi"},
+         S::General,
+         anyText(),
+         {{"-filter_complex GRAPH",
+           "like -vf, and with a second input: a depth video of your own in\n"
+           "place of the estimate: -i film.mp4 -i film_depth.mkv -filter_complex\n"
+           "\"[0:v][1:v]depth=outputmode=sbs,scale=1920:1080\" -map 0:a. The depth\n"
+           "video may have any size, rate and pixel format (grey of 8 or 16\n"
+           "bits, or a colour video's luma), near bright (invert=1: far\n"
+           "bright); each picture takes the depth picture shown at its time,\n"
+           "and a depth video of another length is refused"}},
+         setFilterComplex},
         {{"-c:v", "-codec:v", "-vcodec"},
          S::Output,
-         oneOf({"libx264", "h264", "libx265", "hevc", "mjpeg", "png"},
-               "libx264, libx265, or for a picture output mjpeg (.jpg) or png (.png)"),
+         oneOf({"libx264", "h264", "libx265", "hevc", "ffv1", "mjpeg", "png"},
+               "libx264, libx265, ffv1 (.mkv), or for a picture output mjpeg (.jpg) or png (.png)"),
          {{"-c:v ENCODER",
            "libx264 (H.264, the default) or libx265 (HEVC; tagged hvc1 in\n"
-           "MP4, which Apple's players and headsets need)"}},
+           "MP4, which Apple's players and headsets need); ffv1 (lossless,\n"
+           "Matroska only)"}},
          [](State& s, const Value& v, std::string&) {
              // The codecs' own names choose their encoders.
              s.options().videoEncoder = v.text == "h264" ? "libx264" : v.text == "hevc" ? "libx265" : v.text;
@@ -294,10 +337,12 @@ std::vector<CommandOption> rows() {
          setText(&ConverterOptions::preset)},
         {{"-pix_fmt", "-pix_fmt:v"},
          S::Output,
-         oneOf({"yuv420p", "yuv420p10le"}, "yuv420p (8 bits, the default) or yuv420p10le (10 bits)"),
+         oneOf({"yuv420p", "yuv420p10le", "gray16le"},
+               "yuv420p (8 bits, the default), yuv420p10le (10 bits) or gray16le (a 16-bit depth map)"),
          {{"-pix_fmt F",
            "yuv420p (8 bits, the default) or yuv420p10le (10 bits: HEVC Main 10,\n"
-           "H.264 High 10)"}},
+           "H.264 High 10); gray16le: outputmode=depth at 16 bits, FFV1 in\n"
+           ".mkv (the default encoder for it) or a .png"}},
          setText(&ConverterOptions::pixelFormat)},
 
         // Both sides of -i: the input's options and the output's

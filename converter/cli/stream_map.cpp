@@ -49,8 +49,11 @@ bool parseStreamMap(const std::string& text, StreamMap& map, std::string& error)
         error = "Invalid -map '" + text + "': " + why + ".";
         return false;
     };
-    if (!rest.empty() && rest.front() == '[')
-        return refuse("a filter graph's output is not a stream of an input (use INPUT[:STREAMS])");
+    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') {
+        map.filterOutput = rest.substr(1, rest.size() - 2);
+        map.kind = MappedKind::Video;
+        return true;
+    }
     if (!rest.empty() && rest.front() == '-') {
         map.negative = true;
         rest.erase(0, 1);

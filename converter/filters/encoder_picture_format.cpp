@@ -37,4 +37,16 @@ EncoderPictureFormat encoderPictureFormat(const std::string& encoder, bool tenBi
     return format;
 }
 
+EncoderPictureFormat depthPictureFormat16(const std::string& encoder) {
+    EncoderPictureFormat format;
+    format.pixelFormat = encoder == "png" ? AV_PIX_FMT_GRAY16BE : AV_PIX_FMT_GRAY16LE;
+    format.matrix = AVCOL_SPC_UNSPECIFIED;
+    format.range = AVCOL_RANGE_JPEG;
+    format.primaries = AVCOL_PRI_UNSPECIFIED;
+    format.transfer = AVCOL_TRC_UNSPECIFIED;
+    return format;
+}
+
+bool isGrey16(AVPixelFormat format) { return format == AV_PIX_FMT_GRAY16LE || format == AV_PIX_FMT_GRAY16BE; }
+
 }  // namespace kalo::converter

@@ -32,7 +32,15 @@ struct EncoderPictureFormat {
     AVColorTransferCharacteristic transfer = AVCOL_TRC_BT709;
 };
 
-// `encoder` is libx264, libx265, mjpeg or png; `tenBit` asks for yuv420p10le video.
+// `encoder` is libx264, libx265, ffv1, mjpeg or png; `tenBit` asks for yuv420p10le video.
 EncoderPictureFormat encoderPictureFormat(const std::string& encoder, bool tenBit);
+
+// A depth map of 16-bit grey, full range (outputmode=depth -pix_fmt gray16le): the depth
+// stage makes gray16le pictures itself, which ffv1 takes as they are and png in its own
+// byte order (gray16be).
+EncoderPictureFormat depthPictureFormat16(const std::string& encoder);
+
+// Whether `format` is 16-bit grey (a depth map written at 16 bits).
+bool isGrey16(AVPixelFormat format);
 
 }  // namespace kalo::converter

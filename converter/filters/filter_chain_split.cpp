@@ -172,4 +172,65 @@ bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split, 
     return true;
 }
 
+namespace {
+
+// "0:v", "0", "1:v", "1" (and the stream's first video, "0:v:0"): which input a label reads,
+// or -1 when it names none of ours.
+int inputOfLabel(const std::string& label) {
+    for (int input = 0; input < 2; ++input) {
+        const std::string n = std::to_string(input);
+        if (label == n || label == n + ":v" || label == n + ":v:0") return input;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool splitFilterComplex(const std::string& graph, FilterChainSplit& split, bool& readsSecondInput,
+                        std::string& outputLabel, std::string& error) {
+    readsSecondInput = false;
+    outputLabel.clear();
+    std::string chain = trim(graph);
+    std::vector<int> inputs;
+    while (!chain.empty() && chain[0] == '[') {
+        const size_t close = chain.find(']');
+        if (close == std::string::npos) {
+            error = "Unclosed label '" + chain + "' in -filter_complex.";
+            return false;
+        }
+        const std::string label = chain.substr(1, close - 1);
+        const int input = inputOfLabel(label);
+        if (input < 0) {
+            error = "Label '[" + label + "]' in -filter_complex names no input video: use [0:v] (the source) and " +
+                    "[1:v] (a depth video).";
+            return false;
+        }
+        inputs.push_back(input);
+        chain = trim(chain.substr(close + 1));
+    }
+    if (!chain.empty() && chain.back() == ']') {
+        const size_t open = chain.rfind('[');
+        outputLabel = chain.substr(open + 1, chain.size() - open - 2);
+        chain = trim(chain.substr(0, open));
+        if (outputLabel.empty() || inputOfLabel(outputLabel) >= 0) {
+            error =
+                "The output label '[" + outputLabel + "]' of -filter_complex must be a name of its own, such as [v].";
+            return false;
+        }
+    }
+    if (inputs.size() > 2 || (!inputs.empty() && inputs[0] != 0) || (inputs.size() == 2 && inputs[1] != 1)) {
+        error = "-filter_complex takes [0:v], or [0:v][1:v] (the source, then its depth video), at its start.";
+        return false;
+    }
+    if (!splitFilterChainAtDepth(chain, split, error)) return false;
+    readsSecondInput = inputs.size() == 2;
+    if (readsSecondInput && (!split.hasDepth || !split.before.empty())) {
+        error =
+            "The depth video [1:v] goes straight into the depth filter: write \"[0:v][1:v]depth=...\" first in "
+            "-filter_complex.";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kalo::converter

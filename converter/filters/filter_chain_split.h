@@ -20,4 +20,12 @@ struct FilterChainSplit {
 // it, or an empty chain.
 bool splitFilterChainAtDepth(const std::string& chain, FilterChainSplit& split, std::string& error);
 
+// -filter_complex as the converter takes it: one chain, with the inputs it reads as labels
+// at its start ("[0:v]", and "[1:v]" for a depth video of the user's own, which only
+// `depth` may take: "[0:v][1:v]depth=..."), and at most one label at its end naming its
+// output (for -map). `readsSecondInput` tells whether [1:v] is read; `outputLabel` is the
+// end's label without brackets, or empty. False with a one-line `error` for any other shape.
+bool splitFilterComplex(const std::string& graph, FilterChainSplit& split, bool& readsSecondInput,
+                        std::string& outputLabel, std::string& error);
+
 }  // namespace kalo::converter

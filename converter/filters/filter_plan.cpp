@@ -59,6 +59,9 @@ VideoFormat depthOutputFormat(const VideoFormat& pictures, const FilterOptions& 
     const depth::PictureSize size = depth::outputSizeOf(options.depth.outputMode, pictures.width, pictures.height);
     out.width = size.width;
     out.height = size.height;
+    // A 16-bit depth map is made at 16 bits by the depth stage itself.
+    if (options.depth.outputMode == depth::OutputMode::DepthMap && isGrey16(options.encoderPicture.pixelFormat))
+        out.pixelFormat = AV_PIX_FMT_GRAY16LE;
     if (depth::layoutOf(options.depth.outputMode).views.halfSphere) out.sampleAspect = AVRational{1, 1};
     return out;
 }

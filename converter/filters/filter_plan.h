@@ -48,7 +48,8 @@ FilterStep sourceFilters(const SourceProperties& source, const FilterOptions& op
 FilterStep fittedFilters(const FilterStep& source, const VideoFormat& shaped, const FilterOptions& options);
 
 // What the depth filter gives for `pictures`: the layout's size; a half sphere is a map of
-// the sphere, square pixels whatever the source's were. `pictures` without the depth filter.
+// the sphere, square pixels whatever the source's were; a depth map for a 16-bit output is
+// gray16le. `pictures` without the depth filter.
 VideoFormat depthOutputFormat(const VideoFormat& pictures, const FilterOptions& options);
 
 // After the depth filter as the user asked: their filters, then square pixels for a fitted

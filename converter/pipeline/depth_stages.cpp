@@ -49,12 +49,23 @@ void SynthesisStage::run() {
                 return;
             }
             if (sampleAspect_.num > 0) out->sample_aspect_ratio = sampleAspect_;  // a VR180 map's own
-            depth::Yuv420Target target = targetOf(out.get());
             const double before = platform::threadCpuSeconds();
-            if (synthesizer_)
+            if (out->format == AV_PIX_FMT_GRAY16LE) {
+                // Grey samples of their own: no colour signal to speak of.
+                out->color_range = AVCOL_RANGE_JPEG;
+                out->colorspace = AVCOL_SPC_UNSPECIFIED;
+                out->color_primaries = AVCOL_PRI_UNSPECIFIED;
+                out->color_trc = AVCOL_TRC_UNSPECIFIED;
+                depth::Gray16Target target{reinterpret_cast<std::uint16_t*>(out->data[0]), out->linesize[0], out->width,
+                                           out->height};
+                depth::renderDepthMap16(*item.depth, target);
+            } else if (synthesizer_) {
+                depth::Yuv420Target target = targetOf(out.get());
                 synthesizer_->synthesize(viewOf(item.picture.get()), *item.depth, target);
-            else
+            } else {
+                depth::Yuv420Target target = targetOf(out.get());
                 depth::renderDepthMap(*item.depth, target);
+            }
             addTo(counters_.synthesisCpuSeconds, platform::threadCpuSeconds() - before);
             ++counters_.synthesisFrames;
             item = DepthFrame{};

@@ -28,13 +28,15 @@ private:
 
 class SynthesisStage {
 public:
-    // `synthesizer` null: outputmode=depth, the depth map itself becomes the picture. The
-    // pictures made are `output`'s size and sample aspect (the layout's, outputSizeOf).
+    // `synthesizer` null: outputmode=depth, the depth map itself becomes the picture (at 16
+    // bits when `output` is gray16le). The pictures made are `output`'s size and sample
+    // aspect (the layout's, outputSizeOf).
     SynthesisStage(std::unique_ptr<depth::StereoSynthesizer> synthesizer, const VideoFormat& output,
                    PipelineControl& control, PipelineCounters& counters, PipelineQueues& queues)
         : synthesizer_(std::move(synthesizer)),
           sampleAspect_(output.sampleAspect),
-          pool_(output.width, output.height),
+          pool_(output.width, output.height,
+                output.pixelFormat == AV_PIX_FMT_GRAY16LE ? AV_PIX_FMT_GRAY16LE : AV_PIX_FMT_YUV420P),
           control_(control),
           counters_(counters),
           queues_(queues) {}

@@ -91,6 +91,11 @@ std::int64_t MediaInput::declaredDurationUs() const {
     return context_ && context_->duration > 0 ? context_->duration : 0;
 }
 
+std::int64_t MediaInput::videoStartUs() const {
+    if (!videoStream_ || videoStream_->start_time == AV_NOPTS_VALUE) return 0;
+    return av_rescale_q(videoStream_->start_time, videoStream_->time_base, AV_TIME_BASE_Q) - startOffsetUs_;
+}
+
 int MediaInput::displayRotation() const { return streamRotation(videoStream_); }
 
 }  // namespace kalo::converter

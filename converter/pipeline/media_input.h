@@ -37,6 +37,9 @@ public:
 
     // Subtract from a timestamp (in AV_TIME_BASE units) to make the file start at 0.
     std::int64_t startOffsetUs() const { return startOffsetUs_; }
+    // Where the video stream's first picture lies after the file's start (microseconds; a
+    // muxer may start the video a little after the sound).
+    std::int64_t videoStartUs() const;
 
     // How long the file says it is, in microseconds; 0 when it does not say.
     std::int64_t declaredDurationUs() const;

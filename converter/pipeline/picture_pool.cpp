@@ -9,14 +9,15 @@ int alignUp(int value) { return (value + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
 
-PicturePool::PicturePool(int width, int height) : width_(width), height_(height) {
+PicturePool::PicturePool(int width, int height, AVPixelFormat format)
+    : width_(width), height_(height), format_(format), planes_(format == AV_PIX_FMT_GRAY16LE ? 1 : 3) {
     const int chromaWidth = (width + 1) / 2;
     const int chromaHeight = (height + 1) / 2;
-    linesize_[0] = alignUp(width);
+    linesize_[0] = alignUp(format == AV_PIX_FMT_GRAY16LE ? 2 * width : width);
     linesize_[1] = linesize_[2] = alignUp(chromaWidth);
     planeHeight_[0] = height;
     planeHeight_[1] = planeHeight_[2] = chromaHeight;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < planes_; ++i)
         pools_[i] = av_buffer_pool_init(static_cast<size_t>(linesize_[i]) * planeHeight_[i] + kAlign, nullptr);
 }
 
@@ -27,10 +28,10 @@ PicturePool::~PicturePool() {
 FramePtr PicturePool::take() {
     FramePtr frame = makeFrame();
     if (!frame) return frame;
-    frame->format = AV_PIX_FMT_YUV420P;
+    frame->format = format_;
     frame->width = width_;
     frame->height = height_;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < planes_; ++i) {
         if (!pools_[i]) return FramePtr();
         frame->buf[i] = av_buffer_pool_get(pools_[i]);
         if (!frame->buf[i]) return FramePtr();

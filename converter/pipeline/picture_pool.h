@@ -1,6 +1,6 @@
 #pragma once
-// YUV 4:2:0 pictures of one size whose buffers are recycled: a 1080p picture is 3 MB, and
-// fresh allocations per frame cost page faults at every frame.
+// YUV 4:2:0 pictures (or 16-bit grey, one plane) of one size whose buffers are recycled: a
+// 1080p picture is 3 MB, and fresh allocations per frame cost page faults at every frame.
 #include "media/av_handles.h"
 
 extern "C" {
@@ -11,7 +11,7 @@ namespace kalo::converter {
 
 class PicturePool {
 public:
-    PicturePool(int width, int height);
+    PicturePool(int width, int height, AVPixelFormat format = AV_PIX_FMT_YUV420P);
     ~PicturePool();
     PicturePool(const PicturePool&) = delete;
     PicturePool& operator=(const PicturePool&) = delete;
@@ -23,6 +23,8 @@ public:
 private:
     int width_;
     int height_;
+    AVPixelFormat format_;
+    int planes_;
     int linesize_[3];
     int planeHeight_[3];
     AVBufferPool* pools_[3] = {nullptr, nullptr, nullptr};

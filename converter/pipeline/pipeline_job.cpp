@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -23,7 +24,9 @@ extern "C" {
 #include "converter/pipeline/bench_report.h"
 #include "converter/pipeline/default_preset.h"
 #include "converter/pipeline/depth_stages.h"
+#include "converter/pipeline/depth_video_reader.h"
 #include "converter/pipeline/encoder_stage.h"
+#include "converter/pipeline/external_depth_stage.h"
 #include "converter/pipeline/finish_estimate.h"
 #include "converter/pipeline/kept_streams.h"
 #include "converter/pipeline/media_input.h"
@@ -108,18 +111,46 @@ double secondsToFinishNow(std::int64_t picturesRead, std::int64_t picturesWritte
     return need;
 }
 
+// The depth video must last as long as the source: each picture takes the depth shown at
+// its time. Containers round their durations, and the last picture's own duration may or may
+// not be counted: a difference within one and a half of the longer picture duration is
+// the same length.
+bool checkDepthVideoLength(const MediaInput& source, const DepthVideoReader& depthVideo, std::string& error) {
+    const std::int64_t sourceUs = source.declaredDurationUs();
+    const std::int64_t depthUs = depthVideo.declaredDurationUs();
+    if (sourceUs <= 0 || depthUs <= 0) return true;  // unknown: the reading finds out
+    const AVRational rate = av_guess_frame_rate(nullptr, source.videoStream(), nullptr);
+    const std::int64_t sourceFrameUs = rate.num > 0 ? av_rescale(1000000, rate.den, rate.num) : 0;
+    std::int64_t toleranceUs = std::max(sourceFrameUs, depthVideo.frameDurationUs()) * 3 / 2;
+    if (toleranceUs <= 0) toleranceUs = 100000;
+    if (std::llabs(sourceUs - depthUs) <= toleranceUs) return true;
+    error = "The depth video '" + depthVideo.path() + "' lasts " + formatClockTime(depthUs / 1e6) + ", '" +
+            source.path() + "' " + formatClockTime(sourceUs / 1e6) + ": " +
+            (depthUs < sourceUs ? "shorter" : "longer") +
+            " than the source; a depth video must cover the source's pictures from start to end";
+    return false;
+}
+
 }  // namespace
 
 struct PipelineJob::Parts {
     explicit Parts(const std::function<int()>& stopRequests)
-        : inputInterrupt(stopRequests, 1), outputInterrupt(stopRequests, 1) {}
+        : inputInterrupt(stopRequests, 1),
+          depthInterrupt([this, stopRequests] { return running ? (control.stopRequested() ? 1 : 0) : stopRequests(); },
+                         1),
+          outputInterrupt(stopRequests, 1) {}
 
     // A first stop ends a blocking read of the input at once. The output gives up only
     // while it is being set up: once the job runs, a stopped job still finishes its file.
     StopInterrupt inputInterrupt;
+    // The depth video is read alongside the pictures it goes with: while the job runs, only
+    // a stop the stop policy ordered ends its reads (the last pictures may be let through).
+    StopInterrupt depthInterrupt;
+    std::atomic<bool> running{false};
     StopInterrupt outputInterrupt;
     MediaInput input;
     VideoDecoder decoder;
+    std::unique_ptr<DepthVideoReader> depthVideo;  // [1:v]: the user's own depth in place of the estimate
     VideoFilterGraph filtersBefore;
     VideoFilterGraph filtersAfter;
     std::unique_ptr<depth::DepthEstimator> estimator;
@@ -171,6 +202,13 @@ bool PipelineJob::openSource(std::string& error) {
     if (!p.decoder.open(p.input.videoStream(), o.decoderThreads, error)) return false;
     p.window = effectiveTimeWindow(o);
     p.input.seekTo(p.window.startUs);
+    if (!o.depthInputPath.empty()) {
+        p.depthVideo = std::make_unique<DepthVideoReader>();
+        if (!p.depthVideo->open(o.depthInputPath, p.depthInterrupt.callback(), o.depth.invertDepth, error) ||
+            !checkDepthVideoLength(p.input, *p.depthVideo, error))
+            return false;
+        p.depthVideo->seekTo(p.window.startUs);
+    }
     return true;
 }
 
@@ -236,15 +274,21 @@ bool PipelineJob::setUpDepth(std::string& error) {
         consoleLog().message(kLogWarning, "The face model " + pathToUtf8(estimation.faceModel) +
                                               " is missing or damaged: people get no depth of their own");
     }
-    p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
-    const bool views = depth::layoutOf(o.depth.outputMode).views.count > 0;
+    if (p.depthVideo) {
+        consoleLog().message(kLogInfo, "Depth: from '" + p.depthVideo->path() + "' (" + p.depthVideo->description() +
+                                           (o.depth.invertDepth ? ", far bright" : ", near bright") +
+                                           "), each picture with the depth picture shown at its time");
+    } else {
+        p.estimator = depth::createClassicalEstimator(estimation, pictures.width, pictures.height);
+    }
+    const bool views = o.depth.outputMode != depth::OutputMode::DepthMap;
     if (views) {
         const AVRational sar = pictures.sampleAspect;
         const double displayAspect = static_cast<double>(pictures.width) * std::max(sar.num, 1) /
                                      (static_cast<double>(pictures.height) * std::max(sar.den, 1));
         p.synthesizer = depth::createStereoSynthesizer(o.depth, pictures.width, pictures.height, displayAspect);
     }
-    if (!p.estimator || (views && !p.synthesizer)) {
+    if ((!p.estimator && !p.depthVideo) || (views && !p.synthesizer)) {
         error = "Cannot set up the depth filter for " + size + " pictures";
         return false;
     }
@@ -323,12 +367,19 @@ PipelineOutcome PipelineJob::run() {
                         p.queues.decoded, p.pictureOutput ? 1 : 0});
     EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.muxer, p.control, p.counters, p.queues});
     std::optional<DepthEstimationStage> estimation;
+    std::optional<ExternalDepthStage> depthFromVideo;
     std::optional<SynthesisStage> synthesis;
-    if (depthStages) {
+    if (depthStages && p.depthVideo) {
+        depthFromVideo.emplace(*p.depthVideo, p.filtersBefore.output().timeBase,
+                               p.window.startUs - p.input.videoStartUs(), p.control, p.counters, p.queues);
+    } else if (depthStages) {
         estimation.emplace(std::move(p.estimator), p.control, p.counters, p.queues);
+    }
+    if (depthStages) {
         synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues);
     }
 
+    p.running = true;
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     std::atomic<bool> readerDone{false};
@@ -339,7 +390,12 @@ PipelineOutcome PipelineJob::run() {
         readerDone = true;
     });
     if (depthStages) {
-        threads.emplace_back([&] { estimation->run(); });
+        threads.emplace_back([&] {
+            if (depthFromVideo)
+                depthFromVideo->run();
+            else
+                estimation->run();
+        });
         threads.emplace_back([&] { synthesis->run(); });
     }
     threads.emplace_back([&] {

@@ -117,6 +117,10 @@ bool chooseCandidates(const std::vector<SourceStream>& sources, size_t primaryVi
     }
     const int inputs = countInputs(sources);
     for (const StreamMap& map : choices.maps) {
+        if (!map.filterOutput.empty()) {  // the filter graph's output: the video it converts
+            chosen.push_back({primaryVideo, true});
+            continue;
+        }
         if (map.input >= inputs) {
             error = "Invalid input index " + std::to_string(map.input) + " in -map '" + map.text + "': " +
                     (inputs == 1 ? std::string("there is one input, #0")

@@ -12,8 +12,9 @@ std::uint32_t tagOf(const std::string& text) { return MKTAG(text[0], text[1], te
 
 AVCodecID codecOf(const std::string& encoder) { return encoder == "libx265" ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264; }
 
-// The first option given that only video encoders take, or nullptr.
-const char* videoOnlyOptionGiven(const ConverterOptions& o) {
+// The first option given that only video encoders take, or nullptr (a PNG takes a 16-bit
+// depth map's -pix_fmt gray16le).
+const char* videoOnlyOptionGiven(const ConverterOptions& o, const OutputContainer& container) {
     const std::vector<std::pair<bool, const char*>> options = {
         {!o.profile.empty(), "-profile:v"},
         {o.videoBitRate > 0, "-b:v"},
@@ -24,7 +25,8 @@ const char* videoOnlyOptionGiven(const ConverterOptions& o) {
         {o.keyframeInterval.has_value(), "-g"},
         {!o.tune.empty(), "-tune"},
         {!o.preset.empty(), "-preset"},
-        {!o.pixelFormat.empty(), "-pix_fmt"},
+        {!o.pixelFormat.empty() && (o.pixelFormat != "gray16le" || container.kind != OutputKind::PngPicture),
+         "-pix_fmt"},
         {!o.encoderParams.empty(), o.encoderParamsFor == "libx265" ? "-x265-params" : "-x264-params"},
         {!o.codecTag.empty(), "-tag:v"},
     };
@@ -42,12 +44,13 @@ bool planPicture(const ConverterOptions& o, const OutputContainer& container, Vi
         error = "Option -c:v " + o.videoEncoder + " does not fit the output: " + what + " (-c:v " + encoder + ").";
         return false;
     }
-    if (const char* option = videoOnlyOptionGiven(o)) {
+    if (const char* option = videoOnlyOptionGiven(o, container)) {
         error = std::string("Option ") + option + " applies to video outputs only: " + what + ".";
         return false;
     }
     settings.encoder = encoder;
-    settings.picture = encoderPictureFormat(encoder, false);
+    settings.picture =
+        o.pixelFormat == "gray16le" ? depthPictureFormat16(encoder) : encoderPictureFormat(encoder, false);
     return true;
 }
 
@@ -62,8 +65,13 @@ bool planVideoEncoder(const ConverterOptions& o, const OutputContainer& containe
                 " output.";
         return false;
     }
+    if (encoder == "ffv1" && container.isoMedia()) {
+        error = "Option -c:v ffv1 writes Matroska: name a .mkv output.";
+        return false;
+    }
     settings.encoder = encoder;
-    settings.picture = encoderPictureFormat(encoder, o.pixelFormat == "yuv420p10le");
+    settings.picture = o.pixelFormat == "gray16le" ? depthPictureFormat16(encoder)
+                                                   : encoderPictureFormat(encoder, o.pixelFormat == "yuv420p10le");
     settings.profile = o.profile;
     settings.preset = o.preset;
     settings.tune = o.tune;
@@ -99,7 +107,9 @@ bool planVideoEncoder(const ConverterOptions& o, const OutputContainer& containe
 
 std::string encodedPictureName(const VideoEncoderSettings& settings) {
     if (settings.encoder == "mjpeg") return "JPEG picture";
-    if (settings.encoder == "png") return "PNG picture";
+    if (settings.encoder == "png")
+        return isGrey16(settings.picture.pixelFormat) ? "16-bit grey PNG picture" : "PNG picture";
+    if (settings.encoder == "ffv1") return isGrey16(settings.picture.pixelFormat) ? "FFV1 16-bit grey" : "FFV1";
     const std::string codec = settings.encoder == "libx265" ? "HEVC" : "H.264";
     return settings.picture.pixelFormat == AV_PIX_FMT_YUV420P10LE ? codec + " 10-bit" : codec;
 }

@@ -109,6 +109,13 @@ bool applyFieldOfView(const DepthOptionRow& row, const std::string& value, Depth
     return parseWholeNumber(value, row.lowest, row.highest, options.fieldOfView);
 }
 
+bool applyInvert(const DepthOptionRow& row, const std::string& value, DepthFilterOptions& options) {
+    int invert = 0;
+    if (!parseWholeNumber(value, row.lowest, row.highest, invert)) return false;
+    options.invertDepth = invert == 1;
+    return true;
+}
+
 const DepthOptionRow* rowOf(const std::string& key) {
     for (const DepthOptionRow& row : depthOptionRows())
         if (key == row.key) return &row;
@@ -173,6 +180,10 @@ const std::vector<DepthOptionRow>& depthOptionRows() {
          "the floating window, 0 to 1 (default 1): a black band at the\n"
          "left or right edge keeps the frame in front of what it cuts",
          applyWindow},
+        {"invert", DepthOptionKind::WholeNumber, 0, 1, "a whole number", "invert=1",
+         "0 to 1: 1 when a depth video of your own ([1:v]) holds far bright\n"
+         "and near dark (default 0: near bright, as outputmode=depth writes)",
+         applyInvert},
     };
     return rows;
 }

@@ -170,6 +170,33 @@ TEST(ArgumentParser, AcceptsWhatTheApplicationAndUsersWrite) {
              EXPECT_TRUE(p.options.dropData);
              EXPECT_EQ(p.options.subtitles, SubtitleChoice::MovText);
          }},
+        {"a depth video of one's own, sound mapped, far bright",
+         {"-i", "film.mp4", "-i", "film_depth.mkv", "-filter_complex",
+          "[0:v][1:v]depth=outputmode=tb:invert=1,scale=1920:1080[v]", "-map", "[v]", "-map", "0:a", "out.mp4"},
+         [](const ParsedCommandLine& p) {
+             const ConverterOptions& o = p.options;
+             EXPECT_EQ(o.inputPath, "film.mp4");
+             EXPECT_EQ(o.depthInputPath, "film_depth.mkv");
+             EXPECT_TRUE(o.depthFromSecondInput);
+             EXPECT_TRUE(o.filters.hasDepth);
+             EXPECT_EQ(o.filters.before, "");
+             EXPECT_EQ(o.filters.after, "scale=1920:1080");
+             EXPECT_EQ(o.depth.outputMode, depth::OutputMode::TopBottom);
+             EXPECT_TRUE(o.depth.invertDepth);
+             EXPECT_EQ(o.audio, AudioChoice::Automatic);
+         }},
+        {"one input in -filter_complex is -vf; its output label is a map of the converted video",
+         {"-i", "film.mp4", "-filter_complex", "[0:v]depth=outputmode=depth[d]", "-map", "[d]", "out.mkv"},
+         [](const ParsedCommandLine& p) {
+             EXPECT_TRUE(p.options.depthInputPath.empty());
+             EXPECT_FALSE(p.options.depthFromSecondInput);
+             EXPECT_EQ(p.options.depth.outputMode, depth::OutputMode::DepthMap);
+             ASSERT_EQ(p.options.streamMaps.size(), 1u);
+             EXPECT_EQ(p.options.streamMaps[0].filterOutput, "d");
+         }},
+        {"a 16-bit depth map picks the lossless encoder",
+         {"-i", "film.mp4", "-vf", "depth=outputmode=depth", "-pix_fmt", "gray16le", "out.mkv"},
+         [](const ParsedCommandLine& p) { EXPECT_EQ(p.options.pixelFormat, "gray16le"); }},
         {"help wins wherever it stands",
          {"-i", "in.mp4", "-h"},
          [](const ParsedCommandLine& p) { EXPECT_EQ(p.action, CommandAction::ShowHelp); }},
@@ -214,6 +241,7 @@ TEST(ArgumentParser, RefusesBadArgumentsWithOneLine) {
         {{"-i", "in.mp4", "-map", "0:a:x", "out.mp4"}, "'x' is not a stream"},
         {{"-i", "in.mp4", "-map", "0:m", "out.mp4"}, "m: needs a tag name"},
         {{"-i", "in.mp4", "-map", "[out]", "out.mp4"}, "filter graph"},
+        {{"-i", "in.mp4", "-filter_complex", "[0:v]depth[v]", "-map", "[w]", "out.mp4"}, "its output is [v]"},
         {{"-map", "0", "-i", "in.mp4", "out.mp4"}, "after -i"},
         // encoders and rate
         {{"-i", "in.mp4", "-crf", "20", "-b:v", "10M", "out.mp4"}, "-crf and -b:v contradict"},
@@ -248,7 +276,21 @@ TEST(ArgumentParser, RefusesBadArgumentsWithOneLine) {
         {{"-hide_banner"}, "No input file"},
         {{"-i", "in.mp4", "out.mp4", "-y"}, "after the output file"},
         {{"-i", "in.mp4", "out.mp4", "out2.mp4"}, "Only one output file"},
-        {{"-i", "a.mp4", "-i", "b.mp4", "out.mp4"}, "Only one input file"},
+        // a depth video of one's own: a second input read by depth, and only by it
+        {{"-i", "a.mp4", "-i", "b.mkv", "out.mp4"}, "used by no filter"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-vf", "depth", "out.mp4"}, "used by no filter"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-i", "c.mkv", "out.mp4"}, "At most two inputs"},
+        {{"-i", "a.mp4", "-filter_complex", "[0:v][1:v]depth", "out.mp4"}, "only one input was given"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-filter_complex", "[0:v][1:v]scale=2:2,depth", "out.mp4"},
+         "goes straight into the depth filter"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-filter_complex", "[1:v][0:v]depth", "out.mp4"}, "[0:v][1:v]"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-filter_complex", "[0:v][2:v]depth", "out.mp4"}, "names no input video"},
+        {{"-i", "a.mp4", "-vf", "depth", "-filter_complex", "[0:v]depth", "out.mp4"}, "-vf and -filter_complex"},
+        {{"-i", "a.mp4", "-vf", "depth=invert=1", "out.mp4"}, "invert applies to a depth video"},
+        {{"-i", "a.mp4", "-i", "b.mkv", "-filter_complex", "[0:v][1:v]depth", "-map", "1:v", "out.mp4"}, "not written"},
+        {{"-i", "a.mp4", "-vf", "depth=outputmode=sbs", "-pix_fmt", "gray16le", "out.mkv"}, "outputmode=depth"},
+        {{"-i", "a.mp4", "-vf", "depth=outputmode=depth", "-pix_fmt", "gray16le", "-c:v", "libx264", "out.mkv"},
+         "ffv1"},
         {{"-i", "in.mp4", "-y", "-n", "out.mp4"}, "contradict"},
         {{"-i", "", "out.mp4"}, "empty"},
     };

@@ -112,7 +112,8 @@ TEST(DepthOptions, RefusalsSayWhatWasExpected) {
     };
     const Case cases[] = {
         {"outputmode=3d",
-         "depth: invalid outputmode '3d' (expected sbs, sbs_full, tb, tb_full, crosseye, anaglyph, vr180 or depth)"},
+         "depth: invalid outputmode '3d' (expected sbs, sbs_full, tb, tb_full, crosseye, anaglyph, vr180, depth or "
+         "rgbd)"},
         {"mode=closeup", "depth: invalid mode 'closeup' (expected portrait or landscape)"},
         {"dl=101", "depth: invalid dl '101' (expected auto or a whole number from 0 to 100)"},
         {"dl=-1", "depth: invalid dl '-1' (expected auto or a whole number from 0 to 100)"},
@@ -142,7 +143,8 @@ TEST(DepthOptions, RefusalsSayWhatWasExpected) {
         {"outputmode=vr180:fov=171", "depth: invalid fov '171' (expected whole degrees from 30 to 170)"},
         {"colour=red",
          "depth: unknown option 'colour' (known: outputmode, mode, dl, fit, fov, screen, distance, convergence, "
-         "window)"},
+         "window, invert)"},
+        {"invert=2", "depth: invalid invert '2' (expected a whole number from 0 to 1)"},
         {"outputmode=tb:fov=120", "depth: fov applies to outputmode=vr180 only"},
         {"outputmode", "depth: malformed option 'outputmode' (expected key=value)"},
         {"outputmode=sbs:", "depth: malformed option text 'outputmode=sbs:' (ends with ':')"},

@@ -76,9 +76,11 @@ TEST(OutputLayouts, EveryLayoutFillsItsWholeSizeAtAnySize) {
         int width, height;  // the output for a 64x36 picture
     };
     const Case cases[] = {
-        {OutputMode::SideBySide, 64, 36},    {OutputMode::SideBySideFull, 128, 36}, {OutputMode::TopBottom, 64, 36},
-        {OutputMode::TopBottomFull, 64, 72}, {OutputMode::CrossEye, 64, 36},        {OutputMode::Anaglyph, 64, 36},
-        {OutputMode::Vr180, 72, 36},         {OutputMode::DepthMap, 64, 36},
+        {OutputMode::SideBySide, 64, 36},      {OutputMode::SideBySideFull, 128, 36},
+        {OutputMode::TopBottom, 64, 36},       {OutputMode::TopBottomFull, 64, 72},
+        {OutputMode::CrossEye, 64, 36},        {OutputMode::Anaglyph, 64, 36},
+        {OutputMode::Vr180, 72, 36},           {OutputMode::DepthMap, 64, 36},
+        {OutputMode::ColourAndDepth, 128, 36},
     };
     for (const Case& c : cases) {
         const PictureSize size = outputSizeOf(c.mode, 64, 36);
@@ -97,7 +99,8 @@ TEST(OutputLayouts, EveryLayoutFillsItsWholeSizeAtAnySize) {
             const PictureSize outSize = outputSizeOf(c.mode, w, h);
             Picture out(outSize.width, outSize.height, 0, 0, 0);
             Yuv420Target target = out.target();
-            synthesizer->synthesize(source.view(), boxDepth(w, h, 0, 255, w / 3, h / 4, w / 2, h * 3 / 4), target);
+            // Far at 1: the layouts that show the depth map show it as it is.
+            synthesizer->synthesize(source.view(), boxDepth(w, h, 1, 255, w / 3, h / 4, w / 2, h * 3 / 4), target);
             SCOPED_TRACE(::testing::Message() << outputModeDescription(c.mode) << " " << w << "x" << h);
             EXPECT_EQ(std::count(out.y.begin(), out.y.end(), 0), 0);
             EXPECT_EQ(std::count(out.u.begin(), out.u.end(), 0), 0);

@@ -244,7 +244,7 @@ TEST(StereoSynthesis, BarsStayOnTheScreenInBothViews) {
     }
 }
 
-TEST(DepthMapPicture, UsesTheFullRangeNearBrightFarDark) {
+TEST(DepthMapPicture, KeepsTheValuesNearBrightFarDarkAt8And16Bits) {
     struct Case {
         int width, height, mapWidth, mapHeight;  // the estimator's half size, or a model's own
     };
@@ -261,10 +261,21 @@ TEST(DepthMapPicture, UsesTheFullRangeNearBrightFarDark) {
         Picture out(w, h, 1, 1, 1);
         Yuv420Target target = out.target();
         renderDepthMap(depth, target);
-        EXPECT_EQ(*std::min_element(out.y.begin(), out.y.end()), 0);
-        EXPECT_EQ(*std::max_element(out.y.begin(), out.y.end()), 255);
+        // The values the synthesis takes, never stretched: a depth video made of this
+        // picture must give the same views.
+        const auto [lowest, highest] = std::minmax_element(depth.values.begin(), depth.values.end());
+        EXPECT_EQ(*std::min_element(out.y.begin(), out.y.end()), *lowest);
+        EXPECT_EQ(*std::max_element(out.y.begin(), out.y.end()), *highest);
         for (int x = 1; x < w; ++x)
             ASSERT_GE(out.luma(x, h / 2), out.luma(x - 1, h / 2)) << "nearer must not be darker";
+        // At 16 bits: the same picture, each value times 257, finer where interpolated.
+        std::vector<std::uint16_t> fine(static_cast<std::size_t>(w) * h);
+        Gray16Target fineTarget{fine.data(), 2 * w, w, h};
+        renderDepthMap16(depth, fineTarget);
+        for (int y = 0; y < h; y += 7) {
+            for (int x = 0; x < w; ++x)
+                ASSERT_NEAR(fine[static_cast<std::size_t>(y) * w + x] / 257.0, out.luma(x, y), 1.0) << x << "," << y;
+        }
         EXPECT_EQ(std::count(out.u.begin(), out.u.end(), 128), static_cast<long>(out.u.size()));
         EXPECT_EQ(std::count(out.v.begin(), out.v.end(), 128), static_cast<long>(out.v.size()));
     }

@@ -110,6 +110,7 @@ void LayoutPacker::pack(Yuv420Target& out) {
     case OutputMode::SideBySide:
     case OutputMode::CrossEye:
     case OutputMode::DepthMap:
+    case OutputMode::ColourAndDepth:
         break;  // not packed from full views
     }
 }

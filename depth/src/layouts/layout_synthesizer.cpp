@@ -4,6 +4,7 @@
 
 #include "kalo/depth/synthesizer.h"
 #include "synthesis/full_view_synthesizer.h"
+#include "layouts/colour_and_depth.h"
 #include "layouts/layout_packer.h"
 #include "synthesis/side_by_side_synthesizer.h"
 
@@ -43,6 +44,8 @@ std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOpti
         return std::make_unique<FullViewLayoutSynthesizer>(options, displayAspect);
     case OutputMode::CrossEye:
         return createSideBySideSynthesizer(options, true);
+    case OutputMode::ColourAndDepth:
+        return createColourAndDepthComposer();
     case OutputMode::SideBySide:
     case OutputMode::DepthMap:  // no views to show: the side-by-side pair, for tools that want both
         break;

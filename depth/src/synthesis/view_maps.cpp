@@ -40,6 +40,7 @@ void ViewMaps::reset(int columns, const std::array<std::int32_t, 256>& leftShift
     int widest = 0;
     for (std::int32_t s : leftShift) widest = std::max(widest, std::abs(s));
     reach_ = widest / kSubColumns + 1;
+    dependence_ = dependenceReach(reach_);
     const double step = std::abs(static_cast<double>(leftShift[255] - leftShift[0])) / 255.0;
     tolerance_ = step > 0 ? static_cast<int>(kSubColumns / 4.0 / step) : 255;
     const int chromaColumns = columns / 2;
@@ -52,17 +53,17 @@ void ViewMaps::reset(int columns, const std::array<std::int32_t, 256>& leftShift
                                                        chromaColumns);
     }
     const int segments = (columns + kSegment - 1) / kSegment;
-    builtFrom_.assign(static_cast<std::size_t>(segments) * (kSegment + 2 * reach_ + 2), 0);
+    builtFrom_.assign(static_cast<std::size_t>(segments) * (kSegment + 2 * dependence_), 0);
     built_.assign(static_cast<std::size_t>(segments), false);
 }
 
 void ViewMaps::update(const std::uint8_t* depthRow) {
     const int segments = static_cast<int>(built_.size());
-    const int window = kSegment + 2 * reach_ + 2;
+    const int window = kSegment + 2 * dependence_;
     for (int segment = 0; segment < segments; ++segment) {
         const int first = segment * kSegment;
-        const int start = std::max(first - reach_ - 1, 0);
-        const int end = std::min(first + kSegment + reach_ + 1, columns_);
+        const int start = std::max(first - dependence_, 0);
+        const int end = std::min(first + kSegment + dependence_, columns_);
         std::uint8_t* from = builtFrom_.data() + static_cast<std::size_t>(segment) * window;
         if (built_[static_cast<std::size_t>(segment)] &&
             largestDifference(end - start, depthRow + start, from) <= tolerance_) {
@@ -77,8 +78,8 @@ void ViewMaps::update(const std::uint8_t* depthRow) {
 void ViewMaps::rebuild(int segment, const std::uint8_t* depthRow) {
     const int first = segment * kSegment;
     const int count = std::min(kSegment, columns_ - first);
-    const int start = std::max(first - reach_ - 1, 0);
-    const int end = std::min(first + count + reach_ + 1, columns_);
+    const int start = std::max(first - dependence_, 0);
+    const int end = std::min(first + count + dependence_, columns_);
     std::int32_t* left = shifts_[kLeft].data();
     std::int32_t* right = shifts_[kRight].data();
     shiftsOf(end - start, depthRow + start, leftShift_.data(), left + start, right + start);

@@ -2,8 +2,9 @@
 // The source maps of both views (see view_warp.h) for the depth row being synthesised, kept
 // from row to row. Neighbouring depth rows mostly differ in a few places (an edge crossing,
 // texture the refinement left), so the row is handled in segments of kSegment columns: a
-// segment is rebuilt only when the depth it depends on - its own columns and every column
-// whose shift could carry it into the segment - moved by more than a quarter of a column's
+// segment is rebuilt only when the depth it depends on - its own columns, every column
+// whose shift could carry it into the segment, and the background its holes are filled
+// from (dependenceReach, view_warp.h) - moved by more than a quarter of a column's
 // worth of shift since the segment was built.
 #include <array>
 #include <cstdint>
@@ -37,8 +38,9 @@ private:
     void rebuild(int segment, const std::uint8_t* depthRow);
 
     int columns_ = 0;
-    int reach_ = 0;      // whole columns a shift can span, plus one
-    int tolerance_ = 0;  // depth steps that move a view by less than a quarter column
+    int reach_ = 0;       // whole columns a shift can span, plus one
+    int dependence_ = 0;  // columns either side of a segment its maps depend on (dependenceReach)
+    int tolerance_ = 0;   // depth steps that move a view by less than a quarter column
     std::array<std::int32_t, 256> leftShift_{};
     std::array<std::vector<std::int32_t>, 2> maps_;
     std::array<std::vector<std::int32_t>, 2> chromaMaps_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace kalo::depth {
@@ -9,6 +10,15 @@ namespace {
 
 // Neighbours further apart than this in the view leave a hole rather than a stretch.
 constexpr std::int32_t kHoleGap = kSubColumns + kSubColumns / 2;
+
+// Background columns at a hole's edge that are filled as the hole is (GapFill::BeyondTheEdge),
+// and how far their shifts may differ from the edge column's to count as the same surface.
+constexpr int kEdgeColumns = 1;
+constexpr std::int32_t kSameSurface = kSubColumns / 2;
+// Only beside a hole at least this wide: beside a narrower one the edge column is as likely
+// to be a depth edge a column off its picture's edge (as at the side of a bar), whose
+// colour is the object's own.
+constexpr std::int32_t kEdgeHole = 2 * kSubColumns;
 
 // First whole column at or after a fixed-point position (arithmetic shift: floor division).
 inline std::int32_t ceilColumn(std::int32_t position) { return (position + kSubColumns - 1) >> 8; }
@@ -33,6 +43,17 @@ inline std::int32_t ownedPosition(int k, std::int32_t word, std::int32_t base, s
     return std::min(std::max(p, 0), last);
 }
 
+// `offset` (1/256 column) folded back and forth within a strip of `columns` columns (from
+// 0 to columns - 1): a mirror that never leaves the strip, however far it has to reach.
+// A strip of kUnfolded columns leaves every offset a row can have as it is.
+constexpr int kUnfolded = 1 << 20;
+inline std::int32_t foldInto(std::int32_t offset, int columns) {
+    const std::int32_t width = (columns - 1) * kSubColumns;
+    if (width <= 0) return 0;
+    const std::int32_t within = offset % (2 * width);
+    return within < width ? within : 2 * width - within;
+}
+
 inline std::int32_t reflect(std::int32_t p, std::int32_t last) {
     p = p < 0 ? -p : p;
     p = p > last ? 2 * last - p : p;
@@ -48,8 +69,8 @@ void SourceMapBuilder::build(const std::int32_t* shift, int n, bool leftView, st
 
 void SourceMapBuilder::buildPart(const std::int32_t* shift, int total, int first, int count, int reach, bool leftView,
                                  std::int32_t* sourcePosition) {
-    const int start = std::max(first - reach - 1, 0);
-    const int end = std::min(first + count + reach + 1, total);
+    const int start = std::max(first - dependenceReach(reach), 0);
+    const int end = std::min(first + count + dependenceReach(reach), total);
     part_.resize(static_cast<std::size_t>(end - start));
     buildRange(shift + start, end - start, leftView, part_.data(), start * kSubColumns, (total - 1) * kSubColumns);
     std::copy(part_.begin() + (first - start), part_.begin() + (first - start + count), sourcePosition + first);
@@ -125,22 +146,63 @@ void SourceMapBuilder::buildRange(const std::int32_t* shift, int n, bool leftVie
             }
         }
         if (!holes[e]) continue;
-        const int first = std::max(ceilColumn(t[e]), 0);
-        const int end = std::min(ceilColumn(t[e + 1]), n);
-        for (int k = first; k < end; ++k) {
-            if (owner[k] != e) continue;  // another surface shows through here
-            const std::int32_t at = k * kSubColumns;
-            const std::int32_t into = at - t[e];
-            const std::int32_t j = e - 1;
-            std::int32_t p;
-            if (into < kSubColumns) {
-                p = at - s[e];  // the column's own footprint
-            } else if (leftView) {
-                p = j * kSubColumns - (into - kSubColumns);  // background on the left
+        const std::int32_t j = e - 1;  // the source column of extended column e
+        // The background's columns at the edge filled with the hole (h of them), while they
+        // lie on the edge column's surface.
+        int h = 0;
+        if (fill_ == GapFill::BeyondTheEdge && t[e + 1] - t[e] >= kEdgeHole) {
+            if (leftView) {
+                while (h < kEdgeColumns && e - h - 1 >= 1 && std::abs(s[e - h - 1] - s[e]) < kSameSurface) ++h;
             } else {
-                p = (j + 1) * kSubColumns + (t[e + 1] - at);  // background on the right
+                while (h < kEdgeColumns && e + h + 2 <= n && std::abs(s[e + h + 2] - s[e + 1]) < kSameSurface) ++h;
             }
-            sourcePosition[k] = reflect(base + p, last);
+        }
+        // The mirror stays within the strip of background beyond the edge (the columns on
+        // the background's surface): a wider hole folds back into the strip rather than
+        // reaching into the next object (or a bar) and copying its edge.
+        // (GapFill::Mirror: the mirror as it reaches, never folded.)
+        const int holeColumns = (t[e + 1] - t[e]) / kSubColumns + 1;
+        int strip = kUnfolded;
+        if (fill_ == GapFill::BeyondTheEdge) {
+            strip = 1;
+            if (leftView) {
+                while (strip < holeColumns && e - h - 1 - strip >= 1 &&
+                       std::abs(s[e - h - 1 - strip] - s[e]) < kSameSurface)
+                    ++strip;
+            } else {
+                while (strip < holeColumns && e + h + 1 + strip <= n &&
+                       std::abs(s[e + h + 1 + strip] - s[e + 1]) < kSameSurface)
+                    ++strip;
+            }
+        }
+        if (leftView) {
+            // Near on the right; the far column e and the h - 1 before it are the edge. The
+            // clean background ends at `clean` in the view (its column j - h).
+            const std::int32_t clean = h == 0 ? t[e] + kSubColumns : t[e - h + 1];
+            const int first = std::max(ceilColumn(h == 0 ? t[e] : clean), 0);
+            const int end = std::min(ceilColumn(t[e + 1]), n);
+            for (int k = first; k < end; ++k) {
+                // The hole is column e's; the edge, when filled, is e and the h - 1 before it.
+                if (owner[k] > e || owner[k] < e - std::max(h - 1, 0)) continue;  // another surface shows here
+                const std::int32_t at = k * kSubColumns;
+                const std::int32_t p = h == 0 && at < clean ? at - s[e]  // the column's own footprint
+                                                            : (j - h) * kSubColumns - foldInto(at - clean, strip);
+                sourcePosition[k] = reflect(base + p, last);
+            }
+        } else {
+            // Near on the left (column e keeps its own footprint); the far column e + 1 and the
+            // h - 1 after it are the edge; the clean background starts at t[e + h + 1].
+            const std::int32_t clean = t[e + h + 1];
+            const int first = std::max(ceilColumn(t[e]), 0);
+            const int end = std::min(ceilColumn(clean), n);
+            for (int k = first; k < end; ++k) {
+                if (owner[k] < e || owner[k] > e + h) continue;  // another surface shows through here
+                const std::int32_t at = k * kSubColumns;
+                const std::int32_t p = owner[k] == e && at - t[e] < kSubColumns
+                                           ? at - s[e]  // the near column's own footprint
+                                           : (j + 1 + h) * kSubColumns + foldInto(clean - at, strip);
+                sourcePosition[k] = reflect(base + p, last);
+            }
         }
     }
     for (int k = 0; k < n && t[1] > k * kSubColumns; ++k)

@@ -11,7 +11,11 @@
 // Both are branch-free passes. Where neighbours move apart by more than a column and a
 // half, background is uncovered: that hole is filled by mirroring the background beside it
 // (the far side of the edge: left in the left view, right in the right view), never by
-// stretching the near object, so no ghost copy of an edge appears. Elsewhere a view column
+// stretching the near object, so no ghost copy of an edge appears. The background's first
+// column at the edge is filled too, mirrored from the clean background beyond it: in the
+// picture that column holds some of the near object's colour (the edge is blurred across a
+// sample by the lens and the camera), and carried away from the object with the
+// background it would leave a faint outline of the object beside the hole. Elsewhere a view column
 // takes its owner's own shift (a slanted surface stretches by whole owners, which is off by
 // less than the shift difference of neighbours, a fraction of a column).
 #include <cstdint>
@@ -21,15 +25,28 @@ namespace kalo::depth {
 
 constexpr int kSubColumns = 256;  // fixed-point fraction of shifts and source positions
 
+// How many source columns either side of some view columns their source positions depend
+// on, where no shift exceeds `reach` whole columns: those that can land there, and beyond
+// them the background a hole is filled from (its edge column and a strip up to the hole's
+// width, at most twice the reach and one).
+constexpr int dependenceReach(int reach) { return 3 * reach + 4; }
+
+// How holes are filled: Mirror fills the hole alone, from the column beside it (as the
+// synthesis did first, kept for the bench that compares both); BeyondTheEdge also fills
+// the background's edge column, from the clean background beyond it.
+enum class GapFill { Mirror, BeyondTheEdge };
+
 class SourceMapBuilder {
 public:
+    explicit SourceMapBuilder(GapFill fill = GapFill::BeyondTheEdge) : fill_(fill) {}
+
     // shift and sourcePosition have `columns` entries; sourcePosition receives, per view
     // column, the source position in 1/256 column, within [0, (columns - 1) * 256].
     void build(const std::int32_t* shift, int columns, bool leftView, std::int32_t* sourcePosition);
 
     // The same for view columns [first, first + count) only, of a row `total` columns long,
-    // where no shift exceeds `reach` whole columns: only the source columns that can land
-    // there (and show through its holes) are looked at.
+    // where no shift exceeds `reach` whole columns: only the source columns within
+    // dependenceReach(reach) of them are looked at.
     void buildPart(const std::int32_t* shift, int total, int first, int count, int reach, bool leftView,
                    std::int32_t* sourcePosition);
 
@@ -39,6 +56,7 @@ private:
     void buildRange(const std::int32_t* shift, int n, bool leftView, std::int32_t* sourcePosition, std::int32_t base,
                     std::int32_t last);
 
+    GapFill fill_;
     std::vector<std::int32_t> shift_;     // with one virtual column before and two after
     std::vector<std::int32_t> position_;  // t(j) of the same columns
     std::vector<std::int32_t> marks_;

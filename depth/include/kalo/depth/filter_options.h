@@ -37,6 +37,9 @@ struct DepthFilterOptions {
     int fitWidth = 0;
     int fitHeight = 0;
     int fieldOfView = kDefaultFieldOfView;  // fov, vr180 only
+    // invert=1: a depth video of the user's own holds far bright (near dark); ours and the
+    // default hold near bright. Only for depth taken from a video, not the estimate.
+    bool invertDepth = false;
     // Not part of the option text: the program running the estimator names the face model
     // it ships (faceModelIn(its folder), face_model.h). Empty or unreadable: people are
     // placed like any other object.

@@ -1,5 +1,6 @@
 #pragma once
 // The stereo synthesizer's seam: a picture and its depth map in, both views out in a layout.
+#include <cstdint>
 #include <memory>
 
 #include "kalo/depth/estimator.h"
@@ -23,8 +24,21 @@ public:
 std::unique_ptr<StereoSynthesizer> createStereoSynthesizer(const DepthFilterOptions& options, int width, int height,
                                                            double displayAspect = 0);
 
-// outputmode=depth: the depth map itself as a grey picture of the full size
-// (near bright, far dark, the full range used; chroma neutral).
+// outputmode=depth: the depth map itself as a grey picture of the full size, near bright and
+// far dark, each value as it is (what the synthesis takes, so that the picture can be given
+// back as a depth video); chroma neutral.
 void renderDepthMap(const DepthMap& depth, Yuv420Target& out);
+
+// One plane of 16-bit samples (gray16, in the machine's byte order); linesize in bytes.
+struct Gray16Target {
+    std::uint16_t* data = nullptr;
+    int linesize = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The same picture at 16 bits: each value v as v * 257 (so 255 is 65535), interpolated
+// at that precision.
+void renderDepthMap16(const DepthMap& depth, Gray16Target& out);
 
 }  // namespace kalo::depth
