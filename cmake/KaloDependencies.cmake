@@ -5,6 +5,13 @@ pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
 pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libavfilter libswresample)
+# Subtitles burnt into the converter's views: text drawn by libass (with its shaping). A
+# Windows build whose libraries lack it burns picture subtitles only.
+if(WIN32)
+  pkg_check_modules(LIBASS IMPORTED_TARGET libass)
+else()
+  pkg_check_modules(LIBASS REQUIRED IMPORTED_TARGET libass)
+endif()
 find_package(nlohmann_json 3.9 REQUIRED)
 find_package(Threads REQUIRED)
 

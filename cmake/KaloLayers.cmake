@@ -42,7 +42,7 @@ set(kalo_layer_kalo_converter_filters kalo_converter_console kalo_depth kalo_med
 # The options it fills name the -vf split (filters) and the log level (console).
 set(kalo_layer_kalo_converter_cli kalo_converter_filters kalo_converter_console kalo_depth PkgConfig::FFMPEG)
 set(kalo_layer_kalo_converter_pipeline kalo_converter_cli kalo_converter_filters kalo_converter_console
-  kalo_depth kalo_media kalo_platform PkgConfig::FFMPEG)
+  kalo_depth kalo_media kalo_platform PkgConfig::FFMPEG PkgConfig::LIBASS)
 # All four, for the program and the tests.
 set(kalo_layer_kalo_converter kalo_converter_pipeline kalo_converter_cli kalo_converter_filters
   kalo_converter_console)

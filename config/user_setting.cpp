@@ -76,6 +76,22 @@ void UserSetting::setOption(const std::string& section, int kind, int value) {
     }
 }
 
+std::string UserSetting::getWord(const std::string& section, const std::string& key) const {
+    if (!document.is_object()) return {};
+    const auto found = document.find(section);
+    if (found == document.end() || !found->is_object()) return {};
+    const auto value = found->find(key);
+    return value != found->end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+void UserSetting::setWord(const std::string& section, const std::string& key, const std::string& value) {
+    try {
+        document[section][key] = value;
+    } catch (const std::exception& error) {
+        std::cout << error.what() << std::endl;
+    }
+}
+
 void UserSetting::save() {
     const std::filesystem::path target = kalo::pathFromUtf8(profilePath);
     std::filesystem::path temporary = target;

@@ -28,6 +28,12 @@ public:
     // default and is no error.
     bool hasOption(const std::string& section, int kind) const;
     void setOption(const std::string& section, int kind, int value);
+    // Choices kept as words: the subtitles to burn in ("Subtitle_choice": "off", or the chosen
+    // track's language, so that the next source in that language gets its track). Empty when
+    // the profile holds no word for `key` (never chosen, or an older profile).
+    static constexpr const char* subtitleChoiceKey = "Subtitle_choice";
+    std::string getWord(const std::string& section, const std::string& key) const;
+    void setWord(const std::string& section, const std::string& key, const std::string& value);
     // Writes the whole document compactly. The file is replaced atomically: a temporary
     // file beside it is written, flushed and renamed, so a kill never leaves it half written.
     void save();

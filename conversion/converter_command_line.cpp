@@ -91,6 +91,9 @@ ConverterCommandLine buildConverterCommandLine(const JobSnapshot& snapshot,
     if (snapshot.depthLevelIndex >= 0) {
         depth += row(depthLevelTable, snapshot.depthLevelIndex, "depth level");
     }
+    // The source's chosen subtitle track, burnt into both views at its own depth: a player's
+    // subtitles over a 3D picture land on one half, or behind what comes out of the screen.
+    if (snapshot.subtitleStream >= 0) depth += L":subtitles=" + std::to_wstring(snapshot.subtitleStream);
     // Each eye is shown at the output row's size: the picture is fitted into that shape at
     // its display aspect (black bars), so that no source comes out stretched. The layout
     // decides how large the whole picture that carries both eyes is.

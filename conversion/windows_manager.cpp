@@ -19,7 +19,7 @@ bool isValidJobSnapshot(const JobSnapshot& snapshot) {
     return !snapshot.input.empty() && within(snapshot.modeIndex, modeKeys) &&
            within(snapshot.resolutionIndex, resolutionTable) && within(snapshot.bitrateIndex, bitrateTable) &&
            within(snapshot.depthLevelIndex, depthLevelTable) && within(snapshot.filterIndex, filterTable, -1) &&
-           isOutputLayout(snapshot.layoutIndex);
+           isOutputLayout(snapshot.layoutIndex) && snapshot.subtitleStream >= -1;
 }
 
 bool WindowsManager::update(const JobSnapshot& snapshot) {
@@ -32,6 +32,7 @@ bool WindowsManager::update(const JobSnapshot& snapshot) {
     filterIndex = snapshot.filterIndex;
     depthLevelIndex = snapshot.depthLevelIndex;
     layoutIndex = snapshot.layoutIndex;
+    subtitleStream = snapshot.subtitleStream;
     return true;
 }
 
@@ -45,6 +46,7 @@ JobSnapshot WindowsManager::snapshot() const {
     copy.filterIndex = filterIndex;
     copy.depthLevelIndex = depthLevelIndex;
     copy.layoutIndex = layoutIndex;
+    copy.subtitleStream = subtitleStream;
     return copy;
 }
 

@@ -15,6 +15,7 @@ struct JobSnapshot {
     int filterIndex = -1;     // into filterTable; -1 and 0 both mean no colour filter
     int depthLevelIndex = 0;  // into depthLevelTable
     int layoutIndex = 0;      // into outputLayouts()
+    int subtitleStream = -1;  // the source's subtitle track burnt in 3D (its number among them); -1 none
 };
 
 // What the last file or convert action asked for.
@@ -35,6 +36,7 @@ public:
     int filterIndex = -1;
     int depthLevelIndex = 0;
     int layoutIndex = 0;
+    int subtitleStream = -1;
 
     // Accepts a snapshot whose input is not empty and whose indices all lie within their
     // tables; then copies it in and returns true. Otherwise nothing changes. Never touches

@@ -29,6 +29,12 @@ int deleteMenuAt(MenuHandle menu, unsigned position);
 // from `firstId` to `lastId` (a radio group: the others lose their mark), as Win32's
 // CheckMenuRadioItem does by command. 0 when no item of the menu has `checkedId`.
 int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId);
+// Greys out (`enabled` false) or enables again the item `id` of `menu`, as Win32's
+// EnableMenuItem does by command: a greyed item shows but cannot be chosen. 0 when no item
+// of the menu has `id`.
+int enableMenuItem(MenuHandle menu, int id, bool enabled);
+// How many entries (items, separators, drop-down menus) `menu` holds; -1 for no menu.
+int menuItemCount(MenuHandle menu);
 // Destroys a menu that no window shows any more, with its drop-down menus.
 void destroyMenu(MenuHandle menu);
 // Shows `bar` as the window's menu bar; null removes the window's bar.
@@ -47,6 +53,7 @@ struct MenuItemInfo {
     std::wstring text;
     bool separator = false;
     bool checked = false;  // the chosen item of a radio group
+    bool enabled = true;   // false: greyed out, shown but not to be chosen
 };
 struct MenuInfo {
     std::wstring name;

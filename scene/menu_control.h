@@ -1,6 +1,7 @@
 #pragma once
 // The main window's menu bar: File ("选择文件", a separator, "退出"), Help ("关于") and
-// "3D 格式" (the output layouts as a radio group, the chosen one marked). On
+// "3D 格式" (the output layouts as a radio group, the chosen one marked; below them the
+// subtitles to burn in, a second radio group: off, or one of the source's tracks). On
 // Windows it is the window's native bar; elsewhere the application draws it as a strip in
 // the free band at the top of the window (scene/menu_strip.h). Either way a chosen item
 // reaches the converter screen as one command identifier through handleEvent, and the
@@ -23,7 +24,13 @@ enum MenuCommand : int {
     // One per output layout, in the order of outputLayouts(): CMD_LAYOUT_FIRST + index.
     CMD_LAYOUT_FIRST = 1020,
     CMD_LAYOUT_LAST = 1026,
+    // The subtitle group: off, then the source's subtitle tracks in their order,
+    // CMD_SUBTITLE_FIRST + the track's number among the source's subtitle streams.
+    CMD_SUBTITLE_OFF = 1030,
+    CMD_SUBTITLE_FIRST = 1031,
+    CMD_SUBTITLE_LAST = 1046,
 };
+constexpr int kMaxSubtitleChoices = CMD_SUBTITLE_LAST - CMD_SUBTITLE_FIRST + 1;
 
 class MenuControl {
 public:
@@ -55,6 +62,9 @@ public:
     // Marks `checkedId` as the chosen item of the radio group firstId..lastId of the named
     // menu; results as addItem.
     int checkRadioItem(const std::wstring& menu, int firstId, int lastId, int checkedId);
+    // Puts `items` (id, text) at the end of the named menu after a separator, in place of the
+    // ones the last call put there; greyed out when `enabled` is false. 1 on success, as addItem.
+    int replaceTail(const std::wstring& menu, const std::vector<std::pair<int, std::wstring>>& items, bool enabled);
     // Alt + `key` opens the named menu of the drawn strip (the native bar has its own keys).
     void setMenuKey(const std::wstring& menu, SDL_Keycode key);
 
@@ -72,6 +82,7 @@ private:
 
     std::unique_ptr<MenuStrip> drawnStrip;
     std::vector<std::pair<std::wstring, SDL_Keycode>> menuKeys;
+    int tailEntries = 0;  // what replaceTail put at the end of its menu, its separator included
 };
 
 // The whole bar of the converter screen, texts from "PARAM_MENUBAR": File = "选择文件",
@@ -85,12 +96,23 @@ std::wstring layoutMenuName();
 // such menu.
 bool markChosenLayout(MenuControl& menu, int layout);
 
+// The subtitle group of the "3D 格式" menu for a source whose subtitle tracks are called
+// `tracks` (subtitleTrackText): "字幕：关闭" and one item per track (at most
+// kMaxSubtitleChoices), `chosen` marked (-1: off). A source without subtitles shows the
+// group greyed out, off marked. False when the bar has no such menu.
+bool showSubtitleChoices(MenuControl& menu, const std::vector<std::wstring>& tracks, int chosen);
+// A track's item text: "字幕：" (the document's "subtitle_track"), its language (named in
+// Chinese for the common ones, else its code) or "未标明语言",
+// its title when it has one, and its number among the source's subtitle streams from 1.
+std::wstring subtitleTrackText(int number, const std::wstring& language, const std::wstring& title);
+
 // What the screen does for each command, whatever delivered it.
 struct MenuCommandActions {
-    std::function<void()> exit;       // CMD_EXIT
-    std::function<void()> open;       // CMD_OPEN
-    std::function<void()> about;      // CMD_ABOUT
-    std::function<void(int)> layout;  // CMD_LAYOUT_FIRST.., with the layout's index
+    std::function<void()> exit;          // CMD_EXIT
+    std::function<void()> open;          // CMD_OPEN
+    std::function<void()> about;         // CMD_ABOUT
+    std::function<void(int)> layout;     // CMD_LAYOUT_FIRST.., with the layout's index
+    std::function<void(int)> subtitles;  // CMD_SUBTITLE_OFF (-1) or CMD_SUBTITLE_FIRST.. (the track's number)
 };
 // Runs the action of `command`; false (and nothing runs) for any other identifier.
 bool runMenuCommand(int command, const MenuCommandActions& actions);

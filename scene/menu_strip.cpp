@@ -17,6 +17,8 @@ const SDL_Color panelFill{255, 255, 255, 255};
 const SDL_Color panelBorder{191, 191, 191, 255};
 const SDL_Color highlightFill{97, 131, 166, 255};
 const SDL_Color separatorLine{210, 210, 210, 255};
+const SDL_Color disabledInk{160, 160, 160, 255};
+constexpr Uint8 disabledAlpha = 96;
 
 void fill(SDL_Renderer* renderer, const SDL_Rect& rect, SDL_Color color) {
     if (rect.w <= 0 || rect.h <= 0) return;
@@ -168,7 +170,7 @@ int MenuStrip::itemAt(int x, int y) const {
     if (!isOpen()) return -1;
     const auto& items = openItems();
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!items[i].separator && contains(itemRect(i), x, y)) return int(i);
+        if (!items[i].separator && items[i].enabled && contains(itemRect(i), x, y)) return int(i);
     return -1;
 }
 
@@ -191,7 +193,7 @@ void MenuStrip::moveHighlight(int direction) {
     int next = highlighted;
     for (int tries = 0; tries < count; ++tries) {
         next = next < 0 ? (direction > 0 ? 0 : count - 1) : (next + direction + count) % count;
-        if (!items[std::size_t(next)].separator) {
+        if (!items[std::size_t(next)].separator && items[std::size_t(next)].enabled) {
             highlighted = next;
             return;
         }
@@ -370,12 +372,15 @@ void MenuStrip::render() {
         const Label& label = itemLabels[std::size_t(openMenu)][i];
         SDL_Texture* texture = lit ? label.highlighted : label.normal;
         const int gutter = hasRadioGroup(menus[std::size_t(openMenu)]) ? radioGutter : 0;
-        if (items[i].checked)
-            radioMark(renderer, row.x + itemPadding + 3, row.y + row.h / 2, lit ? highlightInk : titleInk);
+        // A greyed item (nothing to choose from) shows faint.
+        const SDL_Color ink = items[i].enabled ? (lit ? highlightInk : titleInk) : disabledInk;
+        if (items[i].checked) radioMark(renderer, row.x + itemPadding + 3, row.y + row.h / 2, ink);
         if (texture) {
             const SDL_Rect at{row.x + itemPadding - 1 + gutter, row.y + (row.h - label.height) / 2, label.width,
                               label.height};
+            SDL_SetTextureAlphaMod(texture, items[i].enabled ? 255 : disabledAlpha);
             SDL_RenderCopy(renderer, texture, nullptr, &at);
+            SDL_SetTextureAlphaMod(texture, 255);
         }
     }
 }

@@ -280,7 +280,36 @@ void MainScene::runMenuCommand(int command) {
         if (about) about->showAbout();
     };
     actions.layout = [this](int layout) { chooseLayout(layout); };
+    actions.subtitles = [this](int track) { chooseSubtitles(track); };
     ::runMenuCommand(command, actions);
+}
+
+static std::vector<std::wstring> subtitleTextsOf(const std::vector<kalo::SubtitleTrackInfo>& tracks) {
+    std::vector<std::wstring> texts;
+    for (const kalo::SubtitleTrackInfo& each : tracks)
+        texts.push_back(subtitleTrackText(each.number, kalo::utf8ToWide(each.language), kalo::utf8ToWide(each.title)));
+    return texts;
+}
+
+void MainScene::chooseSubtitles(int track) {
+    if (track >= static_cast<int>(subtitleTracks.size())) return;
+    windowsManager->subtitleStream = track;
+    if (menu) showSubtitleChoices(*menu, subtitleTextsOf(subtitleTracks), track);
+    if (userSetting)
+        userSetting->setWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey,
+                             kalo::subtitleChoiceWord(subtitleTracks, track));
+}
+
+void MainScene::offerSubtitlesOfSource() {
+    subtitleTracks = kalo::readSubtitleTracks(kalo::wideToUtf8(windowsManager->input));
+    if (subtitleTracks.size() > static_cast<std::size_t>(kMaxSubtitleChoices))
+        subtitleTracks.resize(kMaxSubtitleChoices);
+    const std::string kept =
+        userSetting ? userSetting->getWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey) : std::string();
+    const int chosen = kalo::chooseSubtitleTrack(subtitleTracks, kept);
+    windowsManager->subtitleStream = chosen;
+    if (!menu) return;
+    showSubtitleChoices(*menu, subtitleTextsOf(subtitleTracks), chosen);
 }
 
 void MainScene::chooseLayout(int layout) {
@@ -391,6 +420,7 @@ void MainScene::onUserEvent(const SDL_Event& event) {
         // the picture shows in the first frame after it came.
         widgets->preview->startThumbnail();
         videoInfo->rebuild();
+        offerSubtitlesOfSource();
         showOutputOfNewSource();
         discardQueuedMouseEvents();
         previewRefreshPending = true;

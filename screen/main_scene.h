@@ -16,6 +16,7 @@
 #include <string>
 
 #include "conversion/progress_monitor.h"
+#include "media/subtitle_tracks.h"
 #include "screen/present_timing.h"
 #include "scene/scene_object.h"
 
@@ -59,7 +60,14 @@ public:
     // output name derived for the old layout follows the new one.
     void chooseLayout(int layout);
     static constexpr int layoutOptionKind = 3;  // the profile's "Layout_option"
+    // The subtitle group of the same menu: -1 off, else the source's track of that number;
+    // burnt in by the next job, the track's language (or "off") kept in the profile.
+    void chooseSubtitles(int track);
+    // A new source: its subtitle tracks offered (the group greyed out when it has none), the
+    // one the profile's word or the source's marks choose taken.
+    void offerSubtitlesOfSource();
 
+    std::vector<kalo::SubtitleTrackInfo> subtitleTracks;  // of the source open
     SDL_Cursor* arrowCursor = nullptr;
     SDL_Cursor* handCursor = nullptr;
     SDL_Rect panelRect{0, 0, 0, 0};

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   # application libraries
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libswresample-dev libass-dev
   libx264-dev nlohmann-json3-dev libglm-dev
   # depth estimation: OpenCV's optical flow and face detection, and the face model
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev opencv-data

@@ -40,6 +40,8 @@ extern "C" {
 #include "converter/pipeline/stereo_marking.h"
 #include "converter/pipeline/stop_interrupt.h"
 #include "converter/pipeline/stream_selection.h"
+#include "converter/pipeline/subtitle_depth.h"
+#include "converter/pipeline/subtitle_track.h"
 #include "converter/pipeline/video_decoder.h"
 #include "converter/pipeline/video_encoder.h"
 #include "converter/pipeline/video_encoder_plan.h"
@@ -155,6 +157,7 @@ struct PipelineJob::Parts {
     VideoFilterGraph filtersAfter;
     std::unique_ptr<depth::DepthEstimator> estimator;
     std::unique_ptr<depth::StereoSynthesizer> synthesizer;
+    std::unique_ptr<SubtitleDepth> subtitles;  // none unless depth=...:subtitles= found some
     VideoEncoder encoder;
     StreamSelection selection;  // the converted video first, then what is kept beside it
     KeptStreams kept;
@@ -292,6 +295,38 @@ bool PipelineJob::setUpDepth(std::string& error) {
         error = "Cannot set up the depth filter for " + size + " pictures";
         return false;
     }
+    return o.depth.subtitles.empty() || setUpSubtitles(views, error);
+}
+
+// Read and checked here, before anything is written: a missing stream or an unreadable file
+// ends the run with one line.
+bool PipelineJob::setUpSubtitles(bool views, std::string& error) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    const VideoFormat& pictures = p.filtersBefore.output();
+    BurntSubtitleSource choice;
+    choice.which = o.depth.subtitles;
+    choice.sourcePath = o.inputPath;
+    choice.source = p.input.context();
+    choice.sourceStartOffsetUs = p.input.startOffsetUs();
+    choice.window = p.window;
+    choice.videoWidth = p.input.videoStream()->codecpar->width;
+    choice.videoHeight = p.input.videoStream()->codecpar->height;
+    const AVRational sar = p.input.videoStream()->codecpar->sample_aspect_ratio;
+    if (choice.videoHeight > 0)
+        choice.videoDisplayAspect =
+            static_cast<double>(choice.videoWidth) * (sar.num > 0 ? sar.num : 1) /
+            (static_cast<double>(choice.videoHeight) * (sar.num > 0 && sar.den > 0 ? sar.den : 1));
+    SubtitleTrack track;
+    if (!loadSubtitleTrack(choice, track, error)) return false;
+    if (!views) {
+        consoleLog().message(kLogWarning, "Subtitles: outputmode=depth shows no views to burn them into");
+        return true;
+    }
+    if (track.lines.empty()) return true;
+    auto rendered = std::make_unique<SubtitlePictures>(std::move(track), pictures.width, pictures.height);
+    if (!rendered->ready(error)) return false;
+    p.subtitles = std::make_unique<SubtitleDepth>(std::move(rendered), pictures.width, pictures.height);
     return true;
 }
 
@@ -376,7 +411,10 @@ PipelineOutcome PipelineJob::run() {
         estimation.emplace(std::move(p.estimator), p.control, p.counters, p.queues);
     }
     if (depthStages) {
-        synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues);
+        const VideoFormat& pictures = p.filtersBefore.output();
+        synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues,
+                          std::move(p.subtitles), pictures.timeBase,
+                          SubtitleDepth::lookAheadPictures(pictures.width, pictures.height));
     }
 
     p.running = true;

@@ -45,9 +45,10 @@ private:
     bool selectSourceStreams(std::string& error);  // what the output keeps of the input (stream_selection.h)
     bool buildFilters(std::string& error);         // the filter graphs around the depth stage (filter_plan.h)
     bool setUpDepth(std::string& error);           // the estimator and synthesizer for the pictures reaching them
-    bool openEncoder(std::string& error);          // the video encoder and the sound
-    bool openOutput(std::string& error);           // the temporary output file and its muxer
-    void reportOutput() const;                     // the "Output:" line and the streams taken
+    bool setUpSubtitles(bool views, std::string& error);  // subtitles=: read, checked, drawn (subtitle_depth.h)
+    bool openEncoder(std::string& error);                 // the video encoder and the sound
+    bool openOutput(std::string& error);                  // the temporary output file and its muxer
+    void reportOutput() const;                            // the "Output:" line and the streams taken
 
     // The steps of run().
     void takeStopRequests(StopPolicy& policy, bool inputReadToEnd, std::int64_t picturesRead);

@@ -116,6 +116,33 @@ bool applyInvert(const DepthOptionRow& row, const std::string& value, DepthFilte
     return true;
 }
 
+bool applySubtitles(const DepthOptionRow&, const std::string& value, DepthFilterOptions& options) {
+    options.subtitles = value;
+    return !value.empty();
+}
+
+// The key=value pairs of the option text, split at every ':' that is neither quoted nor
+// escaped, with the quotes and escapes taken out. False when a quote is left open.
+bool splitPairs(const std::string& text, std::vector<std::string>& pairs) {
+    std::string pair;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') {
+            quoted = !quoted;  // inside quotes every character stands for itself
+        } else if (c == '\\' && !quoted && i + 1 < text.size()) {
+            pair += text[++i];
+        } else if (c == ':' && !quoted) {
+            pairs.push_back(pair);
+            pair.clear();
+        } else {
+            pair += c;
+        }
+    }
+    if (!text.empty()) pairs.push_back(pair);
+    return !quoted;
+}
+
 const DepthOptionRow* rowOf(const std::string& key) {
     for (const DepthOptionRow& row : depthOptionRows())
         if (key == row.key) return &row;
@@ -184,6 +211,14 @@ const std::vector<DepthOptionRow>& depthOptionRows() {
          "0 to 1: 1 when a depth video of your own ([1:v]) holds far bright\n"
          "and near dark (default 0: near bright, as outputmode=depth writes)",
          applyInvert},
+        // Which subtitles exist is the source's business: the converter checks the stream or
+        // the file before anything is written.
+        {"subtitles", DepthOptionKind::Word, 0, 0, "auto, a subtitle stream's number or a file", "subtitles=N",
+         "burn subtitles into both views, each line at a depth of its own just\n"
+         "in front of what it covers: N the source's subtitle stream N (0 the\n"
+         "first), auto its forced or default one, or a file: subtitles='a.srt'\n"
+         "(SRT, ASS/SSA, WebVTT; quote a name that holds ':')",
+         applySubtitles},
     };
     return rows;
 }
@@ -205,11 +240,16 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
     DepthFilterOptions parsed;
     bool fieldOfViewGiven = false;
     bool distanceGiven = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(':', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string pair = text.substr(start, end - start);
+    if (!text.empty() && text.back() == ':') {
+        error = "depth: malformed option text '" + text + "' (ends with ':')";
+        return false;
+    }
+    std::vector<std::string> pairs;
+    if (!splitPairs(text, pairs)) {
+        error = "depth: malformed option text '" + text + "' (a quote is not closed)";
+        return false;
+    }
+    for (const std::string& pair : pairs) {
         const std::size_t equals = pair.find('=');
         if (pair.empty() || equals == std::string::npos || equals == 0) {
             error = "depth: malformed option '" + pair + "' (expected key=value)";
@@ -231,11 +271,6 @@ bool parseDepthFilterOptions(const std::string& text, DepthFilterOptions& option
         }
         fieldOfViewGiven = fieldOfViewGiven || key == "fov";
         distanceGiven = distanceGiven || key == "distance";
-        start = end + 1;
-        if (end + 1 == text.size()) {
-            error = "depth: malformed option text '" + text + "' (ends with ':')";
-            return false;
-        }
     }
     // Only a half sphere has a screen whose width the field of view sets.
     if (fieldOfViewGiven && !layoutOf(parsed.outputMode).views.halfSphere) {

@@ -18,6 +18,7 @@ struct MenuEntry {
     std::wstring text;
     bool separator = false;
     bool checked = false;
+    bool enabled = true;
     MenuRecord* submenu = nullptr;  // owned by the entry's menu
 };
 
@@ -112,6 +113,22 @@ int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId) 
     return 1;
 }
 
+int enableMenuItem(MenuHandle menu, int id, bool enabled) {
+    MenuRecord* record = recordOf(menu);
+    if (!record) return 0;
+    for (MenuEntry& entry : record->entries) {
+        if (entry.separator || entry.submenu || entry.id != id) continue;
+        entry.enabled = enabled;
+        return 1;
+    }
+    return 0;
+}
+
+int menuItemCount(MenuHandle menu) {
+    const MenuRecord* record = recordOf(menu);
+    return record ? static_cast<int>(record->entries.size()) : -1;
+}
+
 void destroyMenu(MenuHandle menu) {
     if (MenuRecord* record = recordOf(menu)) destroyRecord(record);
 }
@@ -142,7 +159,7 @@ std::vector<MenuInfo> readMenuBar(MenuHandle bar) {
         menu.name = entry.text;
         for (const MenuEntry& item : entry.submenu->entries) {
             if (item.submenu) continue;  // nested menus are not used by the program
-            menu.items.push_back({item.id, item.text, item.separator, item.checked});
+            menu.items.push_back({item.id, item.text, item.separator, item.checked, item.enabled});
         }
         menus.push_back(std::move(menu));
     }

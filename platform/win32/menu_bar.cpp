@@ -56,6 +56,15 @@ int checkMenuRadioItem(MenuHandle menu, int firstId, int lastId, int checkedId) 
                : 0;
 }
 
+int enableMenuItem(MenuHandle menu, int id, bool enabled) {
+    if (!menu) return 0;
+    const DWORD before =
+        EnableMenuItem(asMenu(menu), static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    return before == static_cast<DWORD>(-1) ? 0 : 1;
+}
+
+int menuItemCount(MenuHandle menu) { return menu ? GetMenuItemCount(asMenu(menu)) : -1; }
+
 void destroyMenu(MenuHandle menu) {
     if (menu) DestroyMenu(asMenu(menu));
 }
@@ -99,6 +108,7 @@ std::vector<MenuInfo> readMenuBar(MenuHandle bar) {
             const UINT state = GetMenuState(popup, j, MF_BYPOSITION);
             item.separator = (state & MF_SEPARATOR) != 0;
             item.checked = (state & MF_CHECKED) != 0;
+            item.enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
             if (!item.separator) {
                 item.id = static_cast<int>(GetMenuItemID(popup, j));
                 item.text = textOf(popup, j);

@@ -98,6 +98,27 @@ TEST_F(Profile, TheLayoutIsKeptBesideTheOtherChoicesAndAnOlderProfileHasNone) {
     EXPECT_FALSE(mistyped.hasOption(UserSetting::sectionName, 3)) << "only a number counts";
 }
 
+// The subtitle choice is a word (the chosen track's language, or "off") kept beside the
+// numbered choices; an older profile has none, and a number there is no word.
+TEST_F(Profile, TheSubtitleChoiceIsKeptAsAWord) {
+    writeFile(R"({"PARAM_USER_SETTING":{"Filter_option":2,"Output_option":1,"Setting_option":0}})");
+    {
+        UserSetting older(folder);
+        EXPECT_EQ(older.getWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey), "");
+        older.setWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey, "chi");
+    }
+    EXPECT_EQ(readFile(), R"({"PARAM_USER_SETTING":{"Filter_option":2,"Output_option":1,"Setting_option":0,)"
+                          R"("Subtitle_choice":"chi"}})");
+    {
+        UserSetting again(folder);
+        EXPECT_EQ(again.getWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey), "chi");
+        again.setWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey, "off");
+    }
+    EXPECT_EQ(UserSetting(folder).getWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey), "off");
+    writeFile(R"({"PARAM_USER_SETTING":{"Subtitle_choice":3}})");
+    EXPECT_EQ(UserSetting(folder).getWord(UserSetting::sectionName, UserSetting::subtitleChoiceKey), "");
+}
+
 TEST_F(Profile, MissingKeyReadsZeroWithATypeErrorAndIsWrittenAsNull) {
     writeFile(R"({"PARAM_USER_SETTING":{"Filter_option":10}})");
     CaptureStdout();

@@ -6,6 +6,7 @@
 
 #include "config/option_tables.h"
 #include "conversion/converter_command_line.h"
+#include "conversion/windows_manager.h"
 #include "media/lut_filter_text.h"
 #include "platform/text_encoding.h"
 
@@ -94,6 +95,34 @@ TEST_F(CommandLine, TheLayoutNamesTheModeAndTheSizeThatHoldsBothEyes) {
     job.layoutIndex = 7;
     EXPECT_FALSE(isValidJobSnapshot(job));
     EXPECT_THROW(buildConverterCommandLine(job, "C:/Apps/Tool"), std::out_of_range);
+}
+
+// The source's chosen subtitle track goes to the depth filter by its number among the
+// source's subtitle streams; none chosen writes nothing, and no number below -1 is a job.
+TEST_F(CommandLine, TheChosenSubtitleTrackIsBurntInByItsNumber) {
+    struct Case {
+        int layout;
+        int track;
+        const wchar_t* depth;
+    } cases[] = {
+        {0, -1, L"depth=outputmode=sbs:dl=25:fit=1920x1080,scale=1920:1080"},
+        {0, 0, L"depth=outputmode=sbs:dl=25:subtitles=0:fit=1920x1080,scale=1920:1080"},
+        {5, 3, L"depth=outputmode=anaglyph:dl=25:subtitles=3:fit=1920x1080,scale=1920:1080"},
+    };
+    for (const Case& c : cases) {
+        JobSnapshot job = firstExample();
+        job.layoutIndex = c.layout;
+        job.subtitleStream = c.track;
+        EXPECT_TRUE(isValidJobSnapshot(job));
+        EXPECT_EQ(buildConverterCommandLine(job, "C:/Apps/Tool").values().at(3), c.depth) << c.track;
+    }
+    JobSnapshot job = firstExample();
+    job.subtitleStream = -2;
+    EXPECT_FALSE(isValidJobSnapshot(job));
+    WindowsManager record;
+    job.subtitleStream = 2;
+    ASSERT_TRUE(record.update(job));
+    EXPECT_EQ(record.snapshot().subtitleStream, 2) << "the record keeps the choice";
 }
 
 TEST_F(CommandLine, ColourFilterOnlyAboveIndexZero) {

@@ -93,6 +93,8 @@ TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
         "outputmode=vr180:fov=171",
         "outputmode=vr180:fov=90.5",
         "outputmode=vr180:fov=",
+        "subtitles=",
+        "outputmode=sbs:subtitles='a.srt",  // a quote left open
     };
     for (const char* text : cases) {
         DepthFilterOptions options;
@@ -102,6 +104,31 @@ TEST(DepthOptions, RefusesUnknownKeysAndBadValuesWithOneLine) {
         EXPECT_FALSE(error.empty()) << text;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(options.strength, 33) << "options changed by a refused text: " << text;
+    }
+}
+
+// Which subtitles: a stream's number, auto, or a file whose name may hold ':' when quoted
+// or escaped, as in FFmpeg's own option strings.
+TEST(DepthOptions, SubtitlesTakeAStreamAutoOrAFileNameWithColons) {
+    struct Case {
+        const char* text;
+        const char* subtitles;
+        OutputMode outputMode;
+    };
+    const Case cases[] = {
+        {"outputmode=sbs", "", OutputMode::SideBySide},
+        {"outputmode=tb:subtitles=0", "0", OutputMode::TopBottom},
+        {"subtitles=auto:outputmode=anaglyph", "auto", OutputMode::Anaglyph},
+        {"subtitles='C:/films/a b.srt':outputmode=vr180", "C:/films/a b.srt", OutputMode::Vr180},
+        {"subtitles=C\\:/films/a.ass", "C:/films/a.ass", OutputMode::SideBySide},
+        {"subtitles='it\\s.srt'", "it\\s.srt", OutputMode::SideBySide},  // inside quotes a backslash is itself
+    };
+    for (const Case& c : cases) {
+        DepthFilterOptions options;
+        std::string error;
+        ASSERT_TRUE(parseDepthFilterOptions(c.text, options, error)) << c.text << ": " << error;
+        EXPECT_EQ(options.subtitles, c.subtitles) << c.text;
+        EXPECT_EQ(options.outputMode, c.outputMode) << c.text;
     }
 }
 
@@ -143,7 +170,7 @@ TEST(DepthOptions, RefusalsSayWhatWasExpected) {
         {"outputmode=vr180:fov=171", "depth: invalid fov '171' (expected whole degrees from 30 to 170)"},
         {"colour=red",
          "depth: unknown option 'colour' (known: outputmode, mode, dl, fit, fov, screen, distance, convergence, "
-         "window, invert)"},
+         "window, invert, subtitles)"},
         {"invert=2", "depth: invalid invert '2' (expected a whole number from 0 to 1)"},
         {"outputmode=tb:fov=120", "depth: fov applies to outputmode=vr180 only"},
         {"outputmode", "depth: malformed option 'outputmode' (expected key=value)"},

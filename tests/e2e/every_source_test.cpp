@@ -3,7 +3,7 @@
 // eye at the source's display aspect, with square pixels and the colour signal named. (The
 // converter's own suites look at colours and fields closely; here the point is that the
 // application's command line gets every one of them there.) And a layout chosen from the
-// "3D 格式" menu reaches the file.
+// "3D 格式" menu reaches the file, and so does its subtitle choice.
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -162,6 +162,45 @@ TEST_F(EverySource, ALayoutChosenInTheMenuNamesAndShapesTheFile) {
     const nlohmann::json profile = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(profile.is_discarded());
     EXPECT_EQ(profile.at("PARAM_USER_SETTING").value("Layout_option", -1), 2);
+}
+
+// A source with subtitles gets its default track burnt in 3D without a word from the user;
+// "字幕：关闭" in the menu turns that off for the next job and is kept in the profile; a
+// source without subtitles converts as before.
+TEST_F(EverySource, ASourcesDefaultSubtitlesAreBurntInUntilTurnedOff) {
+    const fs::path plain = makeClip("clips/plain.mp4", 1.0);
+    const fs::path lines = root / "clips/lines.srt";
+    std::ofstream(lines) << "1\n00:00:00,100 --> 00:00:00,900\nHELLO\n";
+    const fs::path withSubtitles = root / fs::u8path("clips/字幕 clip.mkv");
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-i", plain.u8string(), "-i", lines.u8string(), "-map", "0", "-map", "1", "-c", "copy", "-c:s", "srt",
+         "-metadata:s:s:0", "language=chi", "-disposition:s:0", "default", withSubtitles.u8string()},
+        root));
+    const fs::path folder = root / "results";
+    fs::create_directories(folder);
+    const std::string burnt = "burnt into both views in 3D";
+    ASSERT_TRUE(startApp());
+
+    ASSERT_TRUE(openSourceByButton(withSubtitles));
+    ASSERT_TRUE(convertWithSaveDialog(folder / "on.mp4", 1));
+    ASSERT_TRUE(followJob(1, 150));
+    EXPECT_EQ(occurrences(burnt), 1u) << output();
+
+    // The group's last item is the source's track, the one above it off.
+    ASSERT_TRUE(pressKeys("alt+d"));
+    ASSERT_TRUE(pressKeys("Up Up"));
+    shot("subtitles-off-highlighted");
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(convertWithSaveDialog(folder / "off.mp4", 2));
+    ASSERT_TRUE(followJob(2, 150));
+    EXPECT_EQ(occurrences(burnt), 1u) << "turned off, yet burnt in:\n" << output();
+
+    ASSERT_TRUE(quitWithEscape());
+    std::ifstream in(home / ".local/share/kalo-converter/KALO_profiles.json");
+    const nlohmann::json profile = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(profile.is_discarded());
+    EXPECT_EQ(profile.at("PARAM_USER_SETTING").value("Subtitle_choice", ""), "off");
+    for (const char* name : {"on.mp4", "off.mp4"}) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // strip's mouse and keyboard paths, command routing, and where the strip sits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,14 +102,26 @@ const std::vector<ExpectedItem> layoutItems = {
     {CMD_LAYOUT_FIRST + 6, L"VR180", false},
 };
 
+// The layouts, then the subtitle group as it stands before any source: off alone.
+std::vector<ExpectedItem> layoutMenuItems(const std::vector<ExpectedItem>& subtitles = {
+                                              {CMD_SUBTITLE_OFF, L"字幕：关闭", false}}) {
+    std::vector<ExpectedItem> items = layoutItems;
+    items.push_back({0, L"", true});
+    items.insert(items.end(), subtitles.begin(), subtitles.end());
+    return items;
+}
+const std::size_t subtitleOffAt = layoutItems.size() + 1;
+
 TEST_F(MenuBarTest, BuilderMakesFileHelpAndLayoutMenus) {
     build();
     const auto menus = kalo::platform::readMenuBar(menu->menuBar);
     ASSERT_EQ(menus.size(), 3u);
     expectMenu(menus[0], L"文件", {{CMD_OPEN, L"选择文件", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"帮助", {{CMD_ABOUT, L"关于", false}});
-    expectMenu(menus[2], L"3D 格式", layoutItems);
-    EXPECT_EQ(markedItems(menus[2]), std::vector<std::size_t>{0}) << "the default layout is marked";
+    expectMenu(menus[2], L"3D 格式", layoutMenuItems());
+    EXPECT_EQ(markedItems(menus[2]), (std::vector<std::size_t>{0, subtitleOffAt}))
+        << "the default layout is marked, and no subtitles";
+    EXPECT_FALSE(menus[2].items[subtitleOffAt].enabled) << "no source, no subtitles to choose";
     EXPECT_TRUE(markedItems(menus[0]).empty());
     EXPECT_EQ(CMD_LAYOUT_LAST - CMD_LAYOUT_FIRST + 1, int(layoutItems.size()));
     EXPECT_NE(menu->findMenu(L"帮助"), nullptr);
@@ -131,15 +144,22 @@ TEST_F(MenuBarTest, WithoutMenuTextsFileAndExitKeepTheirNames) {
     expectMenu(menus[0], L"文件", {{CMD_OPEN, L"", false}, {0, L"", true}, {CMD_EXIT, L"退出", false}});
     expectMenu(menus[1], L"", {{CMD_ABOUT, L"", false}});
     // The layouts keep a menu of their own (not the nameless Help) and their mark.
-    ASSERT_EQ(menus[2].items.size(), layoutItems.size());
+    ASSERT_EQ(menus[2].items.size(), layoutItems.size() + 2);
     EXPECT_EQ(menus[2].name, L"3D 格式");
-    EXPECT_EQ(markedItems(menus[2]), std::vector<std::size_t>{0});
+    EXPECT_EQ(markedItems(menus[2]), (std::vector<std::size_t>{0, subtitleOffAt}));
+    EXPECT_EQ(menus[2].items[subtitleOffAt].text, L"字幕：关闭");
 }
 
 TEST_F(MenuBarTest, OneLayoutIsMarkedAndTheStripChoosesEach) {
     menu = buildMainMenu(window, renderer, 4);
     ASSERT_NE(menu, nullptr);
-    auto marked = [&] { return markedItems(kalo::platform::readMenuBar(menu->menuBar)[2]); };
+    auto marked = [&] {
+        std::vector<std::size_t> layouts = markedItems(kalo::platform::readMenuBar(menu->menuBar)[2]);
+        layouts.erase(
+            std::remove_if(layouts.begin(), layouts.end(), [](std::size_t at) { return at >= layoutItems.size(); }),
+            layouts.end());
+        return layouts;
+    };
     EXPECT_EQ(marked(), std::vector<std::size_t>{4}) << "the profile's layout is marked at start";
     EXPECT_TRUE(markChosenLayout(*menu, 6));
     EXPECT_EQ(marked(), std::vector<std::size_t>{6});
@@ -161,6 +181,7 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
     actions.open = [&] { ran.push_back("open"); };
     actions.about = [&] { ran.push_back("about"); };
     actions.layout = [&](int layout) { ran.push_back("layout " + std::to_string(layout)); };
+    actions.subtitles = [&](int track) { ran.push_back("subtitles " + std::to_string(track)); };
     struct Case {
         int command;
         bool known;
@@ -174,6 +195,11 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
         {CMD_LAYOUT_LAST, true, {"layout 6"}},
         {CMD_LAYOUT_LAST + 1, false, {}},
         {CMD_LAYOUT_FIRST - 1, false, {}},
+        {CMD_SUBTITLE_OFF, true, {"subtitles -1"}},
+        {CMD_SUBTITLE_FIRST, true, {"subtitles 0"}},
+        {CMD_SUBTITLE_LAST, true, {"subtitles 15"}},
+        {CMD_SUBTITLE_LAST + 1, false, {}},
+        {CMD_SUBTITLE_OFF - 1, false, {}},
         {1001, false, {}},
         {0, false, {}},
     };
@@ -187,6 +213,45 @@ TEST(MenuCommands, EachIdentifierRunsItsOneAction) {
     EXPECT_EQ(CMD_OPEN, 1002);
     EXPECT_EQ(CMD_ABOUT, 1010);
     EXPECT_EQ(CMD_LAYOUT_FIRST, 1020);
+}
+
+// The subtitle group follows the source: its tracks offered below the layouts with the chosen
+// one marked, each chosen through the strip; a source without subtitles greys the group out
+// (off marked, nothing to choose by mouse or keys).
+TEST_F(MenuBarTest, SubtitleGroupOffersTheSourcesTracksAndIsGreyWithoutThem) {
+    build();
+    const std::wstring english = subtitleTrackText(0, L"eng", L"");
+    const std::wstring signs = subtitleTrackText(1, L"", L"Signs");
+    EXPECT_EQ(english, L"字幕：英语 #1");
+    EXPECT_EQ(subtitleTrackText(3, L"zho", L""), L"字幕：中文 #4");
+    EXPECT_EQ(subtitleTrackText(4, L"tlh", L""), L"字幕：tlh #5") << "an uncommon language by its code";
+    EXPECT_EQ(signs, L"字幕：未标明语言（Signs） #2");
+    ASSERT_TRUE(showSubtitleChoices(*menu, {english, signs}, 1));
+    auto layoutMenu = [&] { return kalo::platform::readMenuBar(menu->menuBar)[2]; };
+    expectMenu(layoutMenu(), L"3D 格式",
+               layoutMenuItems({{CMD_SUBTITLE_OFF, L"字幕：关闭", false},
+                                {CMD_SUBTITLE_FIRST, english, false},
+                                {CMD_SUBTITLE_FIRST + 1, signs, false}}));
+    EXPECT_EQ(markedItems(layoutMenu()), (std::vector<std::size_t>{0, subtitleOffAt + 2}));
+    for (const auto& item : layoutMenu().items) EXPECT_TRUE(item.enabled);
+    EXPECT_TRUE(strip().missingGlyphs().empty()) << "the UI font lacks a glyph of the subtitle group";
+    const int expected[] = {CMD_SUBTITLE_OFF, CMD_SUBTITLE_FIRST, CMD_SUBTITLE_FIRST + 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(click(centre(strip().titleRect(2))), 0);
+        EXPECT_EQ(click(centre(strip().itemRect(subtitleOffAt + i))), expected[i]) << i;
+    }
+
+    // The next source has none: the old tracks go, off stays, greyed.
+    ASSERT_TRUE(showSubtitleChoices(*menu, {}, -1));
+    expectMenu(layoutMenu(), L"3D 格式", layoutMenuItems());
+    EXPECT_FALSE(layoutMenu().items[subtitleOffAt].enabled);
+    EXPECT_EQ(markedItems(layoutMenu()), (std::vector<std::size_t>{0, subtitleOffAt}));
+    EXPECT_EQ(click(centre(strip().titleRect(2))), 0);
+    EXPECT_EQ(click(centre(strip().itemRect(subtitleOffAt))), 0) << "a greyed item is not chosen";
+    EXPECT_TRUE(strip().isOpen());
+    EXPECT_EQ(press(SDLK_UP), 0);
+    EXPECT_LT(strip().highlightedItem(), int(layoutItems.size())) << "the keys pass over a greyed item";
+    EXPECT_EQ(press(SDLK_ESCAPE), 0);
 }
 
 TEST_F(MenuBarTest, MouseOpensMenusAndChoosesItems) {

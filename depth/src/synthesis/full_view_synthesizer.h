@@ -24,6 +24,8 @@ public:
     // left and right: targets of the picture's size (chroma (w+1)/2 x (h+1)/2). Pictures
     // are given in presentation order: the parallax follows the shot (parallax_plan.h).
     void render(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& left, Yuv420Target& right);
+    // The mapping the last picture rendered got.
+    const ParallaxMapping& mapping() const { return mapping_; }
 
 private:
     void prepare(int width, int height);

@@ -5,9 +5,17 @@
 #include <memory>
 
 #include "kalo/depth/synthesizer.h"
+#include "synthesis/stereo_geometry.h"
 
 namespace kalo::depth {
 
-std::unique_ptr<StereoSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options, bool rightViewFirst);
+class SideBySideSynthesizer : public StereoSynthesizer {
+public:
+    // The mapping the last picture synthesized got (what anything drawn over it must follow).
+    virtual const ParallaxMapping& mapping() const = 0;
+};
+
+std::unique_ptr<SideBySideSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options,
+                                                                   bool rightViewFirst);
 
 }  // namespace kalo::depth

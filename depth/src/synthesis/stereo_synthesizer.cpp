@@ -48,7 +48,7 @@ void copyPicture(const Yuv420View& from, Yuv420Target& to) {
     copyPlane(from.v, to.v);
 }
 
-class Synthesizer final : public StereoSynthesizer {
+class Synthesizer final : public SideBySideSynthesizer {
 public:
     Synthesizer(const DepthFilterOptions& options, bool rightViewFirst)
         : firstView_(rightViewFirst ? kRight : kLeft), planner_(options) {}
@@ -90,6 +90,8 @@ public:
         }
         if (plan.paintsEdges) paintBothEdges(plan.edges, width, height, out);
     }
+
+    const ParallaxMapping& mapping() const override { return mapping_; }
 
 private:
     void prepare(int width, int height, const Yuv420Target& out) {
@@ -268,7 +270,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StereoSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options, bool rightViewFirst) {
+std::unique_ptr<SideBySideSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options, bool rightViewFirst) {
     // Tables are (re)built from the first picture of each size.
     return std::make_unique<Synthesizer>(options, rightViewFirst);
 }

@@ -16,7 +16,10 @@ constexpr int kMaxFieldOfView = 170;
 
 // Options of the `depth` filter:
 // "outputmode=LAYOUT[:mode=portrait|landscape][:dl=N|auto][:fit=WxH][:fov=DEG]
-//  [:screen=INCHES|WIDTHm][:distance=METRES][:convergence=C|auto][:window=0|1]".
+//  [:screen=INCHES|WIDTHm][:distance=METRES][:convergence=C|auto][:window=0|1][:invert=0|1]
+//  [:subtitles=WHICH]".
+// A value may be quoted ('...') or escape a character with '\\', as FFmpeg's option strings
+// do, so that a file name may hold ':'.
 struct DepthFilterOptions {
     OutputMode outputMode = OutputMode::SideBySide;
     ScenePrior scenePrior = ScenePrior::Mixed;
@@ -40,6 +43,11 @@ struct DepthFilterOptions {
     // invert=1: a depth video of the user's own holds far bright (near dark); ours and the
     // default hold near bright. Only for depth taken from a video, not the estimate.
     bool invertDepth = false;
+    // subtitles: burnt into both views at their own depth (stereo_overlay.h). Empty: none;
+    // "auto": the source's forced, else default, subtitle stream; digits: the source's
+    // subtitle stream of that number, counted from 0 among its subtitle streams; anything
+    // else: a subtitle file. The program that reads the source finds and decodes them.
+    std::string subtitles;
     // Not part of the option text: the program running the estimator names the face model
     // it ships (faceModelIn(its folder), face_model.h). Empty or unreadable: people are
     // placed like any other object.

@@ -2,10 +2,12 @@
 // The stereo synthesizer's seam: a picture and its depth map in, both views out in a layout.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "kalo/depth/estimator.h"
 #include "kalo/depth/filter_options.h"
 #include "kalo/depth/picture.h"
+#include "kalo/depth/stereo_overlay.h"
 
 namespace kalo::depth {
 
@@ -17,6 +19,15 @@ class StereoSynthesizer {
 public:
     virtual ~StereoSynthesizer() = default;
     virtual void synthesize(const Yuv420View& picture, const DepthMap& depth, Yuv420Target& out) = 0;
+    // The same with `overlays` (burnt-in subtitles, stereo_overlay.h) drawn into each view at
+    // their own depth before the layout packs the views. Every synthesizer that
+    // createStereoSynthesizer makes draws them; this default, for synthesizers without views
+    // of their own, leaves them out.
+    virtual void synthesizeWithOverlays(const Yuv420View& picture, const DepthMap& depth,
+                                        const std::vector<StereoOverlay>& overlays, Yuv420Target& out) {
+        (void)overlays;
+        synthesize(picture, depth, out);
+    }
 };
 
 // displayAspect: the picture's width to height as shown (vr180 sizes its virtual screen by
