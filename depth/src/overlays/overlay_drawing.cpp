@@ -51,8 +51,8 @@ void drawPlane(const StereoOverlay& overlay, const std::vector<std::uint8_t>& co
 
 }  // namespace
 
-void drawOverlays(const std::vector<StereoOverlay>& overlays, const ParallaxMapping& mapping, int pictureWidth,
-                  Eye eye, const Yuv420Target& view) {
+void drawOverlays(const std::vector<StereoOverlay>& overlays, const ParallaxMapping& mapping, int pictureWidth, Eye eye,
+                  const Yuv420Target& view) {
     if (pictureWidth < 1 || view.y.width < 1) return;
     for (const StereoOverlay& overlay : overlays) {
         const std::size_t samples = static_cast<std::size_t>(std::max(overlay.width, 0)) *

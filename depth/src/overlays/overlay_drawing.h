@@ -18,7 +18,7 @@ enum class Eye { Left, Right };
 // keeps its place in front of what it covers wherever the screen plane and the strength
 // are): to the right in the left eye, to the left in the right eye (crossed, in front of
 // the screen, for a positive parallax).
-void drawOverlays(const std::vector<StereoOverlay>& overlays, const ParallaxMapping& mapping, int pictureWidth,
-                  Eye eye, const Yuv420Target& view);
+void drawOverlays(const std::vector<StereoOverlay>& overlays, const ParallaxMapping& mapping, int pictureWidth, Eye eye,
+                  const Yuv420Target& view);
 
 }  // namespace kalo::depth

@@ -270,7 +270,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SideBySideSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options, bool rightViewFirst) {
+std::unique_ptr<SideBySideSynthesizer> createSideBySideSynthesizer(const DepthFilterOptions& options,
+                                                                   bool rightViewFirst) {
     // Tables are (re)built from the first picture of each size.
     return std::make_unique<Synthesizer>(options, rightViewFirst);
 }
