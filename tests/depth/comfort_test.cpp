@@ -16,6 +16,7 @@
 namespace kalo::depth {
 namespace {
 
+using test::boxDepth;
 using test::Picture;
 
 DepthFilterOptions parsed(const std::string& text) {
@@ -23,19 +24,6 @@ DepthFilterOptions parsed(const std::string& text) {
     std::string error;
     EXPECT_TRUE(parseDepthFilterOptions(text, options, error)) << text << ": " << error;
     return options;
-}
-
-// A depth map of a width x height picture: `far` everywhere, `near` in the full-resolution
-// columns [x0, x1) and rows [y0, y1).
-DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, int x0, int y0, int x1, int y1) {
-    DepthMap depth;
-    depth.width = (width + 1) / 2;
-    depth.height = (height + 1) / 2;
-    depth.values.assign(static_cast<std::size_t>(depth.width) * depth.height, far);
-    for (int y = y0 / 2; y < std::min(y1 / 2, depth.height); ++y)
-        for (int x = x0 / 2; x < std::min(x1 / 2, depth.width); ++x)
-            depth.values[static_cast<std::size_t>(y) * depth.width + x] = near;
-    return depth;
 }
 
 // Depth from `top` at the top row to `bottom` at the last, as a landscape runs to the horizon.

@@ -15,22 +15,10 @@
 namespace kalo::depth {
 namespace {
 
+using test::boxDepth;
 using test::Picture;
 
 constexpr double kPi = 3.14159265358979323846;
-
-// A depth map on the half-resolution grid: `far` everywhere, `near` in [x0, x1) x [y0, y1)
-// (full-resolution pixels).
-DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, int x0, int y0, int x1, int y1) {
-    DepthMap depth;
-    depth.width = (width + 1) / 2;
-    depth.height = (height + 1) / 2;
-    depth.values.assign(static_cast<std::size_t>(depth.width) * depth.height, far);
-    for (int y = y0 / 2; y < std::min(y1 / 2, depth.height); ++y)
-        for (int x = x0 / 2; x < std::min(x1 / 2, depth.width); ++x)
-            depth.values[static_cast<std::size_t>(y) * depth.width + x] = near;
-    return depth;
-}
 
 Picture synthesize(OutputMode mode, const Picture& source, const DepthMap& depth, int strength, int fov = 90) {
     DepthFilterOptions options = test::onFixedScreenPlane();

@@ -164,4 +164,15 @@ DepthFilterOptions onFixedScreenPlane() {
     return options;
 }
 
+DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, int x0, int y0, int x1, int y1) {
+    DepthMap depth;
+    depth.width = (width + 1) / 2;
+    depth.height = (height + 1) / 2;
+    depth.values.assign(static_cast<std::size_t>(depth.width) * depth.height, far);
+    for (int y = y0 / 2; y < std::min(y1 / 2, depth.height); ++y)
+        for (int x = x0 / 2; x < std::min(x1 / 2, depth.width); ++x)
+            depth.values[static_cast<std::size_t>(y) * depth.width + x] = near;
+    return depth;
+}
+
 }  // namespace kalo::depth::test

@@ -60,4 +60,8 @@ DepthFilterOptions onFixedScreenPlane();
 // Mean of the depth values in a rectangle given in full-resolution pixels.
 double meanDepth(const DepthMap& depth, int pictureWidth, int pictureHeight, int x0, int y0, int x1, int y1);
 
+// A depth map on the half-resolution grid of a width x height picture: `far` everywhere,
+// `near` in the full-resolution columns [x0, x1) and rows [y0, y1).
+DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, int x0, int y0, int x1, int y1);
+
 }  // namespace kalo::depth::test
