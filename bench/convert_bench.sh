@@ -11,11 +11,15 @@
 # 10M, 8 at 2160p), the ratios to the control, our own CPU per picture (kalo-depth's CPU
 # less the control's, and depth + synthesis as kalo-depth's -benchmark measures them; at 25
 # pictures a second two cores give 80 ms a picture), and kalo-depth's per-stage lines.
+# Side by side in each round, kalo-depth writing closed pieces (what it always does, so an
+# interrupted run continues; BENCH_PIECE_SECONDS per piece, default 2 so the short clip has
+# several joins, which overstates their cost against the default minute) against one file
+# written directly (-piece_seconds 0): the cost of the pieces, their join included.
 # Reports only; never fails on a slow result.
 #
 # Environment: KALO_BUILD_DIR (default build), BENCH_SECONDS (clip length, default 8),
 # BENCH_ROUNDS (alternating rounds; the best of each command is compared; default 2),
-# BENCH_ROWS (default "1920:1080:10M 3840:2160:10M").
+# BENCH_ROWS (default "1920:1080:10M 3840:2160:10M"), BENCH_PIECE_SECONDS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KALO_BUILD_DIR:-build}
@@ -23,6 +27,7 @@ kalo="$build_dir/bin/kalo-depth"
 seconds=${BENCH_SECONDS:-8}
 rounds=${BENCH_ROUNDS:-2}
 read -r -a rows <<<"${BENCH_ROWS:-1920:1080:10M 3840:2160:10M}"
+piece_seconds=${BENCH_PIECE_SECONDS:-2}
 [ -x "$kalo" ] || { echo "convert_bench: $kalo not found; build first (tools/build.sh)" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -63,14 +68,17 @@ for row in "${rows[@]}"; do
   k="kalo-depth $width"
   c="control $width"
   p="plain $width"
+  o="one run $width"
   wall_ratios=()
   cpu_ratios=()
+  piece_wall_ratios=()
+  piece_cpu_ratios=()
   stages=""
   preset=""
   for round in $(seq 1 "$rounds"); do
     measure "$k" "$kalo" -hide_banner -nostats -benchmark -i "$work/in.mp4" \
       -vf "depth=outputmode=sbs:dl=25:fit=${width}x${height},scale=$width:$height" \
-      -c:v libx264 -profile:v baseline -b:v "$rate" -y "$work/sbs.mp4"
+      -c:v libx264 -profile:v baseline -b:v "$rate" -piece_seconds "$piece_seconds" -y "$work/sbs.mp4"
     preset=$(sed -n 's/.*, preset \([a-z]*\).*/\1/p' "$work/last.err" | head -1)
     stages=$(grep '^bench: ' "$work/last.err" || true)
     measure "$c" ffmpeg -nostdin -v error -y -i "$work/in.mp4" \
@@ -78,7 +86,12 @@ for row in "${rows[@]}"; do
       -c:v libx264 -preset "$preset" -profile:v baseline -b:v "$rate" "$work/control.mp4"
     measure "$p" ffmpeg -nostdin -v error -y -i "$work/in.mp4" \
       -vf "scale=$width:$height" -c:v libx264 -preset "$preset" -profile:v baseline -b:v "$rate" "$work/plain.mp4"
+    measure "$o" "$kalo" -hide_banner -nostats -i "$work/in.mp4" \
+      -vf "depth=outputmode=sbs:dl=25:fit=${width}x${height},scale=$width:$height" \
+      -c:v libx264 -profile:v baseline -b:v "$rate" -piece_seconds 0 -y "$work/one.mp4"
     # Ratios within a round compare runs made seconds apart, under the same load.
+    piece_wall_ratios+=("$(awk -v a="${last_wall[$k]}" -v b="${last_wall[$o]}" 'BEGIN{print a/b}')")
+    piece_cpu_ratios+=("$(awk -v a="${last_cpu[$k]}" -v b="${last_cpu[$o]}" 'BEGIN{print a/b}')")
     wall_ratios+=("$(awk -v a="${last_wall[$k]}" -v b="${last_wall[$c]}" 'BEGIN{print a/b}')")
     cpu_ratios+=("$(awk -v a="${last_cpu[$k]}" -v b="${last_cpu[$c]}" 'BEGIN{print a/b}')")
   done
@@ -91,9 +104,10 @@ for row in "${rows[@]}"; do
   echo "  control:     $(fps "${best_wall[$c]}") pictures/s   (ffmpeg encoding the same side-by-side picture, same preset)"
   echo "  plain:       $(fps "${best_wall[$p]}") pictures/s   (ffmpeg transcoding to the same size, same preset)"
   echo "  ratio kalo-depth / control, median of the rounds: wall $(median "${wall_ratios[@]}")   cpu $(median "${cpu_ratios[@]}")"
+  echo "  pieces of ${piece_seconds} s / one run written directly, median of the rounds: wall $(median "${piece_wall_ratios[@]}")   cpu $(median "${piece_cpu_ratios[@]}")   (one run: $(fps "${best_wall[$o]}") pictures/s)"
   echo "  our own CPU per picture: ${own_ms} ms beyond the control; depth ${depth_ms} ms + synthesis ${synth_ms} ms (thread CPU)"
   sed 's/^/  /' <<<"$stages"
-  summary+=("${width}x${height} $rate preset $preset: $(fps "${best_wall[$k]}") pictures/s, own CPU ${own_ms} ms/picture")
+  summary+=("${width}x${height} $rate preset $preset: $(fps "${best_wall[$k]}") pictures/s, own CPU ${own_ms} ms/picture, pieces/one run wall $(median "${piece_wall_ratios[@]}")")
 done
 echo
 printf 'convert_bench: %s\n' "${summary[@]}"

@@ -6,6 +6,7 @@
 
 #include "conversion/converter_command_line.h"
 #include "conversion/converter_error_line.h"
+#include "conversion/interrupted_conversion.h"
 #include "platform/console_screen.h"
 #include "platform/text_encoding.h"
 #include "scene/user_events.h"
@@ -79,6 +80,8 @@ JobReport runConversion(const JobLaunch& launch) {
     }
 
     std::printf("Converter starting: %s\n", kalo::pathToUtf8(launch.converter).c_str());
+    if (hasInterruptedConversion(launch.snapshot.output))
+        std::printf("%s\n", continuingLine(kalo::pathToUtf8(launch.snapshot.output)).c_str());
     std::fflush(stdout);
     // What the console shows before the converter writes, so that its own lines can be
     // told from older ones afterwards.

@@ -4,8 +4,8 @@
 
 std::atomic<bool> progressPollDue{false};
 
-ProgressReading ProgressMonitor::beginJob() {
-    timeLeft.reset();
+ProgressReading ProgressMonitor::beginJob(bool continuing) {
+    timeLeft.reset(continuing);
     console.buffer.clear();
     last_ = ProgressReading{};
     return last_;

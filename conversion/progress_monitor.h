@@ -19,8 +19,9 @@ public:
     TimeLeftEstimator timeLeft;
 
     // On event 10: a new job starts from nothing, not from the last counts of the previous
-    // one. The reading is an empty bar without the completion state.
-    ProgressReading beginJob();
+    // one. The reading is an empty bar without the completion state. A job that continues an
+    // interrupted one (interrupted_conversion.h) counts its time left from where it starts.
+    ProgressReading beginJob(bool continuing = false);
 
     // One poll: reads the console row and computes the reading. `totalFrames` is the media
     // engine's frame count of the source.

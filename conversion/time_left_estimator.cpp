@@ -2,13 +2,17 @@
 
 #include "config/json_base.h"
 
-void TimeLeftEstimator::reset() { *this = TimeLeftEstimator(); }
+void TimeLeftEstimator::reset(bool continuing) {
+    *this = TimeLeftEstimator();
+    firstCountIsBase_ = continuing;
+}
 
 void TimeLeftEstimator::observe(std::int64_t frames, std::int64_t totalPlusOne) {
     ++polls_;
     ++pollsSinceChange;
     if (frames < 0 || frames == lastFrames) return;
-    if (frames < lastFrames) {
+    if (frames < lastFrames || (frames > 0 && firstCountIsBase_)) {
+        firstCountIsBase_ = false;
         lastFrames = frames;
         pollsSinceChange = 0;
         seen_.assign(1, {polls_, frames});

@@ -19,8 +19,9 @@ public:
     int pollsAtChange = 0;        // polls the last change took
     int pollsSinceChange = 0;     // polls since the last change
 
-    // Back to the state before a job's first poll.
-    void reset();
+    // Back to the state before a job's first poll. A job that continues an interrupted one
+    // starts its count where that one stopped: its first count is the base, not progress.
+    void reset(bool continuing = false);
 
     // One poll's frame count (-1: none read) against the expected total + 1. A count that
     // did not change leaves the estimate as it is; a count that went back (a new count, or a
@@ -32,6 +33,7 @@ public:
 
 private:
     std::int64_t polls_ = 0;                                          // polls seen since the reset
+    bool firstCountIsBase_ = false;                                   // a continued job's first count
     std::deque<std::pair<std::int64_t, std::int64_t>> seen_{{0, 0}};  // (poll, frames) at changes
 };
 

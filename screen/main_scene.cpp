@@ -13,6 +13,7 @@
 #include "config/user_setting.h"
 #include "conversion/convert_actions.h"
 #include "conversion/conversion_worker.h"
+#include "conversion/interrupted_conversion.h"
 #include "conversion/windows_manager.h"
 #include "platform/console_window.h"
 #include "platform/message_box.h"
@@ -401,7 +402,10 @@ void MainScene::onUserEvent(const SDL_Event& event) {
     case EVT_CONVERSION_STARTED:
         std::cout << "Event get the thread start signal !" << std::endl;
         converting = true;
-        applyProgressReading(*progressBar, progressMonitor->beginJob());
+        // Continuing an interrupted job, the bar starts where it stopped and the time left
+        // counts only what remains.
+        applyProgressReading(*progressBar,
+                             progressMonitor->beginJob(hasInterruptedConversion(windowsManager->snapshot().output)));
         progressBar->designRect = {progressRect[0], progressRect[1], progressRect[2], progressRect[3]};
         progressBar->barHeight = progressBarHeight;
         progressBar->setPosition(currentWindowSize());

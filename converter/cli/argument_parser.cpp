@@ -88,6 +88,7 @@ bool checkStreamMaps(const ConverterOptions& options, std::string& error) {
 
 bool parseArguments(const std::vector<std::string>& arguments, ParsedCommandLine& parsed, std::string& error) {
     parsed = ParsedCommandLine{};
+    parsed.options.arguments = arguments;
     ParseState state{parsed};
     bool outputSeen = false;
     for (size_t i = 0; i < arguments.size() && !state.stop; ++i) {

@@ -35,6 +35,13 @@ struct ConverterOptions {
     bool printStatus = true;      // -stats / -nostats
     bool benchmark = false;       // -benchmark: CPU figures per stage at the end
 
+    // work that lasts (piece_writer.h): -resume says so when there is nothing to continue;
+    // -piece_seconds, source seconds per piece (0: one file written directly); the command
+    // line as given, which tells one job from another
+    bool resume = false;
+    int pieceSeconds = 60;
+    std::vector<std::string> arguments;
+
     // input (options placed before -i)
     std::string inputPath;
     std::optional<std::int64_t> inputSeekUs;      // -ss

@@ -204,6 +204,25 @@ std::vector<CommandOption> rows() {
          noValue(),
          {{"-benchmark", "print CPU time per stage at the end"}},
          setFlag(&ConverterOptions::benchmark, true)},
+        // An interrupted conversion continues by itself; the option says so when there is none.
+        {{"-resume"},
+         S::General,
+         noValue(),
+         {{"-resume",
+           "continue an interrupted conversion to the same output (also done\n"
+           "without it, when the source and the options are the same)"}},
+         setFlag(&ConverterOptions::resume, true)},
+        {{"-piece_seconds"},
+         S::General,
+         wholeNumber(0, 86400, "seconds of the source per piece, or 0 for one piece"),
+         {{"-piece_seconds N",
+           "write the output as closed pieces of N seconds of the source\n"
+           "(default 60), kept until the end so that an interrupted run\n"
+           "continues after the last one; 0 writes the file directly"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().pieceSeconds = static_cast<int>(v.whole);
+             return true;
+         }},
         // We never read standard input; accepted so that scripts written for FFmpeg work.
         {{"-nostdin"}, S::General, noValue(), {}, [](State&, const Value&, std::string&) { return true; }},
 

@@ -1,5 +1,6 @@
 #include "converter/pipeline/audio_track.h"
 
+#include <algorithm>
 #include <string>
 
 #include "converter/console/console_log.h"
@@ -175,7 +176,14 @@ bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink,
             av_frame_unref(decoded_.get());
             continue;
         }
-        if (nextPts_ == AV_NOPTS_VALUE) nextPts_ = av_rescale_q(startUs, AV_TIME_BASE_Q, encoder_->time_base);
+        if (nextPts_ == AV_NOPTS_VALUE) {
+            nextPts_ = av_rescale_q(startUs, AV_TIME_BASE_Q, encoder_->time_base);
+            if (continueAfter_ != AV_NOPTS_VALUE) {
+                const std::int64_t frame = encoder_->frame_size > 0 ? encoder_->frame_size : 1024;
+                samplesToSkip_ = ((continueAfter_ - nextPts_) % frame + frame) % frame;
+                nextPts_ += samplesToSkip_;
+            }
+        }
 
         // A layout that only counts channels ("2 channels") means the usual one for that count;
         // the resampler compares layouts frame by frame, so name it the same way every time.
@@ -211,6 +219,12 @@ bool AudioTrack::decodeAndEncode(const AVPacket* packet, const PacketSink& sink,
                                 converted->nb_samples) < converted->nb_samples) {
             error = "Out of memory while buffering audio";
             return false;
+        }
+        if (samplesToSkip_ > 0) {
+            const int skipped =
+                static_cast<int>(std::min<std::int64_t>(samplesToSkip_, av_audio_fifo_size(fifo_.get())));
+            av_audio_fifo_drain(fifo_.get(), skipped);
+            samplesToSkip_ -= skipped;
         }
         if (!encodeFromFifo(false, sink, error)) return false;
     }

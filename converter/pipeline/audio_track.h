@@ -35,6 +35,11 @@ public:
     // End of the input: drains the decoder and encoder.
     bool finish(const PacketSink& sink, std::string& error);
 
+    // A continued job: the sound is encoded on the same grid of AAC frames as the earlier
+    // run's, whose last packet had timestamp `lastStamp` (the encoder's time base), so the
+    // packets after it follow on without a gap.
+    void continueAfter(std::int64_t lastStamp) { continueAfter_ = lastStamp; }
+
     // True once everything up to the window's end was read.
     bool pastWindowEnd() const { return copying_ ? copy_.pastWindowEnd() : pastEnd_; }
 
@@ -59,6 +64,8 @@ private:
     FramePtr chunk_;
     PacketPtr encoded_;
     std::int64_t nextPts_ = AV_NOPTS_VALUE;  // in 1/sample_rate of the encoder
+    std::int64_t continueAfter_ = AV_NOPTS_VALUE;
+    std::int64_t samplesToSkip_ = 0;  // to reach the earlier run's grid
 };
 
 }  // namespace kalo::converter

@@ -79,6 +79,7 @@ bool EncoderStage::drainFilters() {
 }
 
 bool EncoderStage::encode(FramePtr picture) {
+    if (p_.firstPts != AV_NOPTS_VALUE && picture->pts < p_.firstPts) return true;
     // A damaged source can repeat or reorder timestamps; the container needs them rising.
     if (lastPts_ != AV_NOPTS_VALUE && picture->pts <= lastPts_) {
         consoleLog().message(kLogWarning, "Dropping a picture whose timestamp does not follow the previous one");

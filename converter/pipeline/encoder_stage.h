@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "converter/filters/video_filter_graph.h"
-#include "converter/pipeline/output_muxer.h"
+#include "converter/pipeline/packet_output.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
 #include "converter/pipeline/video_encoder.h"
@@ -17,10 +17,13 @@ struct EncoderStageParts {
     BoundedQueue<FramePtr>& input;
     VideoFilterGraph& filters;
     VideoEncoder& encoder;
-    OutputMuxer& muxer;
+    PacketOutput& muxer;  // the output file, or the pieces
     PipelineControl& control;
     PipelineCounters& counters;
     PipelineQueues& queues;
+    // A continued job: pictures before this one (pts in the encoder's time base) only warm
+    // the depth estimate up; they are in the pieces kept.
+    std::int64_t firstPts = AV_NOPTS_VALUE;
 };
 
 class EncoderStage {

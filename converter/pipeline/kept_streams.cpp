@@ -99,6 +99,11 @@ bool KeptStreams::handle(int input, const AVPacket* packet, const PacketSink& si
     return true;
 }
 
+void KeptStreams::continueAfter(size_t track, std::int64_t lastStamp) {
+    Track& t = *tracks_[track];
+    if (t.audio && !t.audio->copying()) t.audio->continueAfter(lastStamp);
+}
+
 bool KeptStreams::finish(const PacketSink& sink, std::string& error) {
     for (size_t i = 0; i < tracks_.size(); ++i) {
         if (!tracks_[i]->audio) continue;

@@ -43,6 +43,12 @@ public:
 
     // One packet of input `input`. False (with `error`) on a failure that must end the job.
     bool handle(int input, const AVPacket* packet, const PacketSink& sink, std::string& error);
+    // A continued job: encoded sound track `track` goes on on the earlier run's grid of AAC
+    // frames after its packet at `lastStamp` (the track's output time base), so the packets
+    // that follow it fit on without a gap. A copied track needs nothing: its packets are
+    // the source's own.
+    void continueAfter(size_t track, std::int64_t lastStamp);
+
     // The end of the input: the encoders drained.
     bool finish(const PacketSink& sink, std::string& error);
     // Every sound track has had a packet past the window's end (the sparse subtitles and

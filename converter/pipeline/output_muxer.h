@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/pipeline/packet_output.h"
 #include "converter/pipeline/stereo_marking.h"
 #include "media/av_handles.h"
 
@@ -32,20 +33,20 @@ struct MuxerSources {
     std::optional<std::int64_t> durationUs;  // how much of the source it holds; none: the rest
 };
 
-class OutputMuxer {
+class OutputMuxer : public PacketOutput {
 public:
     enum class Ending { Complete, Stopped };
 
-    ~OutputMuxer();
+    ~OutputMuxer() override;
 
     // `url` is what FFmpeg opens ("file:" and the path); `interrupt` ends blocking writes.
     bool open(const std::string& url, const AVOutputFormat* format, const AVCodecContext* video,
               const StereoMarking& stereo, const MuxerSources& sources, const AVIOInterruptCB& interrupt,
               std::string& error);
 
-    bool writeVideo(AVPacket* packet, AVRational timeBase, std::string& error);
+    bool writeVideo(AVPacket* packet, AVRational timeBase, std::string& error) override;
     // A packet of kept stream `track` (its number in KeptStreams).
-    bool queuePacket(size_t track, AVPacket* packet, AVRational timeBase, std::string& error);
+    bool queuePacket(size_t track, AVPacket* packet, AVRational timeBase, std::string& error) override;
 
     // Writes the remaining packets of the kept streams (all of them, or up to the video's
     // end when stopped) and the trailer, and closes the file.
@@ -54,9 +55,9 @@ public:
     // Closes the file without finishing it (the caller deletes it).
     void abandon();
 
-    std::int64_t bytesWritten() const { return bytesWritten_.load(); }
-    std::int64_t videoPacketsWritten() const { return videoPackets_.load(); }
-    std::int64_t videoEndUs() const { return videoEndUs_.load(); }  // -1: nothing yet
+    std::int64_t bytesWritten() const override { return bytesWritten_.load(); }
+    std::int64_t videoPacketsWritten() const override { return videoPackets_.load(); }
+    std::int64_t videoEndUs() const override { return videoEndUs_.load(); }  // -1: nothing yet
 
 private:
     bool writeLocked(AVPacket* packet, std::string& error);

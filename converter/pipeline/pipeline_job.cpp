@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -33,10 +34,13 @@ extern "C" {
 #include "converter/pipeline/output_container.h"
 #include "converter/pipeline/output_file.h"
 #include "converter/pipeline/output_muxer.h"
+#include "converter/pipeline/piece_join.h"
+#include "converter/pipeline/piece_writer.h"
 #include "converter/pipeline/picture_input.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
 #include "converter/pipeline/reader_stage.h"
+#include "converter/pipeline/resume_plan.h"
 #include "converter/pipeline/stereo_marking.h"
 #include "converter/pipeline/stop_interrupt.h"
 #include "converter/pipeline/stream_selection.h"
@@ -62,6 +66,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // keep the stop waiting for seconds, so then the stop takes effect as it would mid-run. The
 // need is estimated from processor time (finish_estimate.h), once, when the stop comes.
 constexpr double kFinishGraceSeconds = 0.3;
+// A continued job runs the depth estimate over this much of the source before where it
+// continues, without encoding it, so that depth and strength carry on across the join
+// as the estimate's smoothing over time and its camera motion would have carried them.
+constexpr std::int64_t kWarmUpUs = 5 * AV_TIME_BASE;
 
 // One line for each stream kept beside the video and one for each stream left out, so
 // that a person whose film had several tracks knows what the output carries.
@@ -173,6 +181,15 @@ struct PipelineJob::Parts {
     StereoMarking stereo;        // none without the depth filter
     bool pictureOutput = false;  // a .jpg or .png: the first picture only, no sound
     VideoFormat depthOutput;     // the depth filter's output pictures
+
+    // Written as closed pieces in the work folder (piece_writer.h), joined at the end; none
+    // for a picture or with -piece_seconds 0, which write the muxer directly.
+    std::string workFolder;
+    ResumePlan resume;
+    std::unique_ptr<PieceWriter> pieces;
+    std::int64_t firstPictureUs = 0;  // a continued job reads again from here (relative to the window)
+    PacketOutput& sink() { return pieces ? static_cast<PacketOutput&>(*pieces) : muxer; }
+    const PacketOutput& sink() const { return pieces ? static_cast<const PacketOutput&>(*pieces) : muxer; }
 };
 
 PipelineJob::PipelineJob(const ConverterOptions& options, std::function<int()> stopRequests)
@@ -185,7 +202,7 @@ bool PipelineJob::prepare(std::string& error) {
     // Everything that reads is open now (the input, files named by filters): the output
     // must be none of them, whatever their names.
     if (!checkOutputIsNotRead(parts_->outputFile, error)) return false;
-    if (!openOutput(error)) return false;
+    if (!openOutput(error) || !planPieces(error)) return false;
     reportOutput();
     return true;
 }
@@ -371,6 +388,53 @@ bool PipelineJob::openOutput(std::string& error) {
     return true;
 }
 
+bool PipelineJob::planPieces(std::string& error) {
+    Parts& p = *parts_;
+    const ConverterOptions& o = options_;
+    if (p.pictureOutput || o.pieceSeconds <= 0) return true;
+    const AVRational timeBase = p.encoder.context()->time_base;
+    // Each kept stream as the output carries it: part of what makes two runs the same job,
+    // and the time base its packets are kept in.
+    std::vector<AVCodecParameters*> described;
+    std::vector<AVRational> trackTimeBases;
+    bool allDescribed = true;
+    for (size_t track = 0; track < p.kept.count(); ++track) {
+        AVCodecParameters* parameters = avcodec_parameters_alloc();
+        AVRational trackTimeBase{1, 1};
+        allDescribed = allDescribed && parameters && p.kept.describeOutput(track, parameters, trackTimeBase);
+        described.push_back(parameters);
+        trackTimeBases.push_back(trackTimeBase);
+    }
+    const std::vector<const AVCodecParameters*> tracks(described.begin(), described.end());
+    const JobIdentity identity = allDescribed ? jobIdentity(o, p.encoder.context(), tracks) : JobIdentity{};
+    for (AVCodecParameters*& parameters : described) avcodec_parameters_free(&parameters);
+    if (!allDescribed) {
+        error = "Out of memory while describing the output's streams";
+        return false;
+    }
+    p.workFolder = workFolderFor(fileBehindLinks(p.outputFile));
+    p.resume = planResume(p.workFolder, identity, timeBase, trackTimeBases, o.resume, o.outputPath);
+    if (!p.resume.line.empty()) consoleLog().message(kLogInfo, p.resume.line);
+    if (!prepareWorkFolder(p.workFolder, p.resume, error)) return false;
+    const std::int64_t pieceLength = av_rescale_q(o.pieceSeconds, AVRational{1, 1}, timeBase);
+    p.pieces = std::make_unique<PieceWriter>(p.workFolder, p.resume.journal, pieceLength);
+    p.encoder.setKeyframeRequest([pieces = p.pieces.get()](std::int64_t pts) { return pieces->startsPiece(pts); });
+    if (!p.resume.continuing() || p.resume.journal.complete) return true;
+    // Read again from a little before where the kept pieces end: the depth estimate warms up
+    // on what comes before, the encoder starts at the first picture not yet in a piece, each
+    // kept track after its last packet kept (piece_writer.h), and each encoded sound track on
+    // the earlier run's grid.
+    const std::int64_t resumeUs = av_rescale_q(p.resume.resumePts(), timeBase, AV_TIME_BASE_Q);
+    const std::int64_t warmUpUs = std::max<std::int64_t>(0, resumeUs - kWarmUpUs);
+    p.input.seekTo(p.window.startUs + warmUpUs);
+    if (p.depthVideo) p.depthVideo->seekTo(p.window.startUs + warmUpUs);
+    p.firstPictureUs = warmUpUs;
+    const std::vector<std::int64_t>& trackLast = p.resume.journal.pieces.back().trackLast;
+    for (size_t track = 0; track < trackLast.size() && track < p.kept.count(); ++track)
+        if (trackLast[track] != AV_NOPTS_VALUE) p.kept.continueAfter(track, trackLast[track]);
+    return true;
+}
+
 void PipelineJob::reportOutput() const {
     const Parts& p = *parts_;
     const ConverterOptions& o = options_;
@@ -398,9 +462,12 @@ PipelineOutcome PipelineJob::run() {
     Parts& p = *parts_;
     const bool depthStages = options_.filters.hasDepth;
     BoundedQueue<FramePtr>& encoderInput = depthStages ? p.queues.toEncode : p.queues.decoded;
-    ReaderStage reader({p.input, p.decoder, p.filtersBefore, &p.kept, p.muxer, p.window, p.control, p.queues,
-                        p.queues.decoded, p.pictureOutput ? 1 : 0});
-    EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.muxer, p.control, p.counters, p.queues});
+    // Work an earlier run finished is only joined.
+    if (p.pieces && p.resume.journal.complete) return finish(true, Clock::now());
+    ReaderStage reader({p.input, p.decoder, p.filtersBefore, &p.kept, p.sink(), p.window, p.control, p.queues,
+                        p.queues.decoded, p.pictureOutput ? 1 : 0, p.firstPictureUs});
+    EncoderStage encoder({encoderInput, p.filtersAfter, p.encoder, p.sink(), p.control, p.counters, p.queues,
+                          p.resume.continuing() ? p.resume.resumePts() : AV_NOPTS_VALUE});
     std::optional<DepthEstimationStage> estimation;
     std::optional<ExternalDepthStage> depthFromVideo;
     std::optional<SynthesisStage> synthesis;
@@ -466,7 +533,7 @@ void PipelineJob::takeStopRequests(StopPolicy& policy, bool inputReadToEnd, std:
     Parts& p = *parts_;
     const StopPolicy::AfterTheEnd before = policy.afterTheEnd();
     const StopPolicy::Orders orders = policy.take(stopRequests_(), inputReadToEnd, Clock::now(), [&] {
-        return secondsToFinishNow(picturesRead, p.muxer.videoPacketsWritten());
+        return secondsToFinishNow(picturesRead, p.sink().videoPacketsWritten() - p.resume.journal.pictures());
     });
     if (before == StopPolicy::AfterTheEnd::Undecided && policy.afterTheEnd() == StopPolicy::AfterTheEnd::LetThrough)
         consoleLog().message(kLogVerbose, "Letting the last pictures through");
@@ -484,18 +551,44 @@ void PipelineJob::printStatus(Clock::time_point start) const {
     const Parts& p = *parts_;
     if (!options_.printStatus) return;
     ProgressSnapshot snapshot;
-    snapshot.frames = p.muxer.videoPacketsWritten();
+    const PacketOutput& out = p.sink();
+    snapshot.frames = out.videoPacketsWritten();  // a continued job counts from where it continues
     snapshot.elapsedSeconds = seconds(Clock::now() - start);
     snapshot.quality = p.counters.quality.load();
-    snapshot.bytesWritten = p.muxer.bytesWritten();
-    snapshot.outputSeconds = p.muxer.videoEndUs() >= 0 ? p.muxer.videoEndUs() / 1e6 : -1;
+    snapshot.bytesWritten = out.bytesWritten();
+    snapshot.outputSeconds = out.videoEndUs() >= 0 ? out.videoEndUs() / 1e6 : -1;
     consoleLog().status(formatStatusLine(snapshot));
+}
+
+bool PipelineJob::joinPieces(bool completed, std::string& error) {
+    Parts& p = *parts_;
+    if (!p.pieces->close(completed, error)) return false;
+    const WorkJournal& journal = p.pieces->journal();
+    const JoinResult joined = converter::joinPieces(p.workFolder, journal, p.pieces->unfinished(), p.muxer);
+    // A stopped job's last stretch is in the stopped file; a continued job makes it again.
+    if (p.pieces->unfinished()) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::u8path(p.pieces->unfinished()->path), ec);
+    }
+    if (joined.ok) return true;
+    error = joined.error;
+    if (joined.damagedPiece > 0) {
+        // Out of the journal from the damaged piece on, so the next run makes them again.
+        WorkJournal kept = journal;
+        kept.pieces.resize(static_cast<size_t>(joined.damagedPiece - 1));
+        kept.complete = false;
+        std::string ignored;
+        writeJournal(p.workFolder, kept, ignored);
+        error += "; the next run makes it again";
+    }
+    return false;
 }
 
 PipelineOutcome PipelineJob::finish(bool completed, Clock::time_point start) {
     Parts& p = *parts_;
     const ConverterOptions& o = options_;
     const auto abandon = [&](PipelineResult result, std::string message) {
+        if (p.pieces) p.pieces->abandon();  // the journal keeps the closed pieces for the next run
         p.muxer.abandon();
         p.file->discard();
         if (o.printStatus) consoleLog().endStatus();
@@ -504,18 +597,21 @@ PipelineOutcome PipelineJob::finish(bool completed, Clock::time_point start) {
     if (p.control.failed() || (!completed && !p.control.stopRequested()))
         return abandon(PipelineResult::Failed,
                        p.control.failed() ? p.control.failure() : "The conversion ended early for no known reason");
-    if (!completed && p.muxer.videoPacketsWritten() == 0)
+    if (!completed && p.sink().videoPacketsWritten() == 0)
         return abandon(PipelineResult::Stopped,
                        "Stopped before any picture was written; '" + o.outputPath + "' was left as it was.");
     // The last status line tells every frame the file will hold.
     printStatus(start);
     if (o.printStatus) consoleLog().endStatus();
     std::string error;
-    if (!p.muxer.close(completed ? OutputMuxer::Ending::Complete : OutputMuxer::Ending::Stopped, error) ||
+    if ((p.pieces && !joinPieces(completed, error)) ||
+        !p.muxer.close(completed ? OutputMuxer::Ending::Complete : OutputMuxer::Ending::Stopped, error) ||
         !p.file->commit(error)) {
+        p.muxer.abandon();
         p.file->discard();
         return PipelineOutcome{PipelineResult::Failed, error};
     }
+    if (p.pieces && completed) removeWorkFolder(p.workFolder);
     if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "File finished " + sinceStop(p.control));
     if (o.benchmark) printBenchReport(p.counters, p.muxer.videoPacketsWritten(), seconds(Clock::now() - start));
 

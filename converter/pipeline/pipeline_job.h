@@ -48,12 +48,14 @@ private:
     bool setUpSubtitles(bool views, std::string& error);  // subtitles=: read, checked, drawn (subtitle_depth.h)
     bool openEncoder(std::string& error);                 // the video encoder and the sound
     bool openOutput(std::string& error);                  // the temporary output file and its muxer
+    bool planPieces(std::string& error);                  // the work folder: pieces kept from before, or none
     void reportOutput() const;                            // the "Output:" line and the streams taken
 
     // The steps of run().
     void takeStopRequests(StopPolicy& policy, bool inputReadToEnd, std::int64_t picturesRead);
     void printStatus(Clock::time_point start) const;
     PipelineOutcome finish(bool completed, Clock::time_point start);
+    bool joinPieces(bool completed, std::string& error);  // the pieces into the output file
 
     const ConverterOptions& options_;
     std::function<int()> stopRequests_;

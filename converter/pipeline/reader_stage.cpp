@@ -122,7 +122,8 @@ bool ReaderStage::takePicture(AVFrame* frame) {
     const std::int64_t durationUs =
         frame->pkt_duration > 0 ? av_rescale_q(frame->pkt_duration, timeBase, AV_TIME_BASE_Q) : 0;
     lastVideoEndUs_ = std::max(lastVideoEndUs_, fromFileStartUs + durationUs);
-    if (p_.window.startUs > 0 && relativeUs < 0) return true;  // before the requested start
+    if (p_.window.startUs > 0 && relativeUs < 0) return true;                  // before the requested start
+    if (p_.firstPictureUs > 0 && relativeUs < p_.firstPictureUs) return true;  // before a continued job's warm-up
 
     frame->pts -= av_rescale_q(p_.input.startOffsetUs() + p_.window.startUs, AV_TIME_BASE_Q, timeBase);
     const VideoFormat& expected = p_.filters.input();

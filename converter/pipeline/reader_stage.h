@@ -10,7 +10,7 @@
 #include "converter/filters/video_filter_graph.h"
 #include "converter/pipeline/kept_streams.h"
 #include "converter/pipeline/media_input.h"
-#include "converter/pipeline/output_muxer.h"
+#include "converter/pipeline/packet_output.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
 #include "converter/pipeline/video_decoder.h"
@@ -22,12 +22,15 @@ struct ReaderStageParts {
     VideoDecoder& decoder;
     VideoFilterGraph& filters;  // configured; rebuilt if the source's picture size changes
     KeptStreams* kept;          // nullptr: nothing besides the video
-    OutputMuxer& muxer;
+    PacketOutput& muxer;        // the output file, or the pieces
     TimeWindow window;
     PipelineControl& control;
     PipelineQueues& queues;
     BoundedQueue<FramePtr>& output;  // where the filtered pictures go
     std::int64_t pictureLimit = 0;   // pictures to hand on at most (1 for a picture output); 0: all
+
+    // A continued job: the earliest picture handed on (relative to the window).
+    std::int64_t firstPictureUs = 0;
 };
 
 class ReaderStage {

@@ -63,6 +63,8 @@ bool VideoEncoder::open(const VideoFormat& format, const VideoEncoderSettings& s
     set("profile", settings.profile);
     set("preset", settings.preset);
     set("tune", settings.tune);
+    // A key frame asked for (setKeyframeRequest) is an IDR picture: decoding can start there.
+    if (settings.encoder == "libx264" || settings.encoder == "libx265") set("forced-idr", "1");
     if (settings.constantRateFactor) set("crf", std::to_string(*settings.constantRateFactor));
     if (settings.constantQuantizer) set("qp", std::to_string(*settings.constantQuantizer));
     // libx265 has no frame-packing SEI (stereo_marking.h); its stereo marking is the container's.
@@ -107,7 +109,9 @@ bool VideoEncoder::finish(const PacketSink& sink, const std::function<bool()>& k
 
 bool VideoEncoder::send(AVFrame* frame, std::int64_t duration, const PacketSink& sink, std::string& error) {
     durations_[frame->pts] = duration;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;  // keyframes are the encoder's choice
+    // Key frames are the encoder's choice, apart from those a piece starts with.
+    const bool keyframe = keyframeRequest_ && keyframeRequest_(frame->pts);
+    frame->pict_type = keyframe ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (context_->flags & AV_CODEC_FLAG_QSCALE) frame->quality = context_->global_quality;  // read per picture
     const int ret = avcodec_send_frame(context_.get(), frame);
     if (ret < 0) {

@@ -52,6 +52,10 @@ public:
     // when it says no, the remaining delayed pictures are abandoned (a stopped job).
     bool finish(const PacketSink& sink, const std::function<bool()>& keepGoing, std::string& error);
 
+    // Asked for each picture before it is encoded (pts in the encoder's time base): true
+    // makes it a key frame that nothing before it refers to (where a piece starts).
+    void setKeyframeRequest(std::function<bool(std::int64_t pts)> request) { keyframeRequest_ = std::move(request); }
+
     // True once finish() has taken every delayed picture out of the encoder.
     bool drained() const { return drained_; }
 
@@ -69,6 +73,7 @@ private:
     std::map<std::int64_t, std::int64_t> durations_;  // pts -> duration of pictures in flight
     double lastQuality_ = -1;
     bool drained_ = false;
+    std::function<bool(std::int64_t pts)> keyframeRequest_;
 };
 
 }  // namespace kalo::converter

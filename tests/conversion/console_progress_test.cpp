@@ -154,3 +154,25 @@ TEST(TimeLeft, UnchangedCountsAndCountsPastTheTotal) {
     EXPECT_EQ(estimator.estimate, before);
     EXPECT_EQ(estimator.lastFrames, 20);
 }
+
+// A job that continues an interrupted one: its status line starts at the pictures made
+// before, so the bar starts there, and the time left counts only what remains at the rate
+// this job goes. Taken as progress, the first count would be thousands of pictures in half
+// a second, and the time left next to nothing for the next half minute.
+TEST(TimeLeft, ContinuedJobCountsOnlyWhatRemains) {
+    const std::int64_t totalPlusOne = 6001;
+    const auto follow = [&](ProgressMonitor& monitor) {
+        std::int64_t frames = 3000;  // made before; then 25 a poll, 50 a second
+        for (int poll = 0; poll < 20; ++poll, frames += 25) monitor.timeLeftText(frames, totalPlusOne);
+        return static_cast<double>(totalPlusOne - (frames - 25)) / 50.0;
+    };
+    ProgressMonitor continued;
+    continued.beginJob(true);
+    const double truth = follow(continued);
+    EXPECT_NEAR(continued.timeLeft.estimate, truth, 0.1 * truth);
+
+    ProgressMonitor fresh;
+    fresh.beginJob(false);
+    follow(fresh);
+    EXPECT_LT(fresh.timeLeft.estimate, 0.5 * truth) << "the fault the continued job avoids";
+}

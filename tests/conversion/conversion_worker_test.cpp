@@ -3,6 +3,7 @@
 // from the console, cancel, failure, a converter that cannot start, and a converter that
 // writes a great deal.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +16,13 @@
 #include <sstream>
 #include <thread>
 
+#include "child_process.h"
 #include "clip_factory.h"
 #include "config/option_tables.h"
 #include "conversion/convert_actions.h"
 #include "conversion/converter_command_line.h"
 #include "conversion/converter_location.h"
+#include "conversion/interrupted_conversion.h"
 #include "conversion/progress_monitor.h"
 #include "media_probe.h"
 #include "platform/text_encoding.h"
@@ -339,6 +342,40 @@ TEST_F(ConversionJob, TheRealConverterConvertsAShortClip) {
     // A side-by-side picture at the chosen size, every frame of the source.
     EXPECT_EQ(kalo::test::probeDecodedVideo(output, folder),
               (std::vector<std::string>{"width=1920", "height=1080", "nb_read_frames=300"}));
+}
+
+// The application knows a job will continue from what the real converter leaves when it is
+// killed (its work folder and journal beside the output), and no longer once it finished.
+TEST_F(ConversionJob, AKilledConverterLeavesAJobThatContinues) {
+    const fs::path clip = folder / "clip.mp4";
+    const fs::path output = folder / "clip_SBS.mp4";
+    ASSERT_TRUE(kalo::test::makeClip(clip, "320x240", 6, folder, /*tone=*/false));
+    const std::vector<std::string> command = {(fs::path(KALO_BIN_DIR) / "kalo-depth").u8string(),
+                                              "-i",
+                                              clip.u8string(),
+                                              "-vf",
+                                              "depth=outputmode=sbs:dl=25:fit=320x240,scale=320:240",
+                                              "-piece_seconds",
+                                              "1",
+                                              "-y",
+                                              output.u8string()};
+    EXPECT_FALSE(hasInterruptedConversion(wide(output)));
+    {
+        kalo::test::ChildProcess killed(command, folder);
+        const auto deadline = Clock::now() + 120s;
+        while (killed.errorSoFar().find("frame=  ") == std::string::npos ||
+               !fs::exists(kalo::pathFromUtf8(output.u8string() + ".kalo-work/piece-00002.kpiece"))) {
+            ASSERT_LT(Clock::now(), deadline) << killed.errorSoFar();
+            std::this_thread::sleep_for(20ms);
+        }
+        killed.sendSignal(SIGKILL);
+        killed.wait(30s);
+    }
+    EXPECT_TRUE(hasInterruptedConversion(wide(output)));
+    const kalo::test::ProcessResult next = kalo::test::runProcess(command, folder);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.err.find("Continuing the interrupted conversion"), std::string::npos) << next.err;
+    EXPECT_FALSE(hasInterruptedConversion(wide(output)));
 }
 #endif
 

@@ -42,13 +42,20 @@ bool waitForUserEvent(Sint32 code, std::chrono::milliseconds limit, SDL_Event* f
     return false;
 }
 
-// The converter writes beside the output under a temporary name until it is finished.
+// The converter writes beside the output under a temporary name until it is finished, or
+// as pieces in a work folder beside it.
 std::uintmax_t bytesWritten(const fs::path& output) {
     std::uintmax_t largest = 0;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(output.parent_path(), error)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(output.filename().string(), 0) != 0) continue;
+        // The output is written as pieces in its work folder ("NAME.kalo-work") until the
+        // end, when they are joined into the file.
+        if (entry.is_directory(error)) {
+            largest = std::max(largest, bytesWritten(entry.path() / "piece"));
+            continue;
+        }
         std::error_code sizeError;
         const auto size = fs::file_size(entry.path(), sizeError);
         if (!sizeError && size > largest) largest = size;
