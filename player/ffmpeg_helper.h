@@ -261,8 +261,9 @@ private:
     bool startThreads(std::int64_t firstShownFrame);
     void stopThreads();
     // Stops the threads, reopens the decoders, sets the position to `frameNumber`, moves the
-    // demuxer before frame `frameNumber` + 1 and starts the threads again. `exact`: the new
-    // run shows nothing before frame `frameNumber` (it decodes from the key frame up to it).
+    // demuxer to the key frame at or before frame `frameNumber` and starts the threads again.
+    // `exact`: the new run shows nothing before frame `frameNumber` (it decodes from the key
+    // frame up to it).
     void restartAt(std::int64_t frameNumber, bool exact);
     void closeSource();
 

@@ -116,7 +116,12 @@ int MediaSource::reopenDecoders(int codecThreads) {
 void MediaSource::moveTo(std::int64_t ticks) {
     callsStopped_ = false;
     if (input_) input_->setPatience(stallMs_);
-    av_seek_frame(demuxer_, videoIndex_, ticks, AVSEEK_FLAG_BACKWARD);
+    // Without a key frame at or before `ticks` (a place before the stream's first one) the
+    // nearest one is taken: a failed move would leave the demuxer wherever the last run
+    // stopped reading, in the middle of a group of pictures.
+    if (av_seek_frame(demuxer_, videoIndex_, ticks, AVSEEK_FLAG_BACKWARD) < 0) {
+        avformat_seek_file(demuxer_, videoIndex_, INT64_MIN, ticks, INT64_MAX, 0);
+    }
     if (input_) input_->setPatience(0);
 }
 

@@ -50,7 +50,8 @@ public:
     // Reopens the video decoder, then the audio decoder when there is an audio stream.
     // Returns the last avcodec_open2 result, negative on failure.
     int reopenDecoders(int codecThreads);
-    // Moves the demuxer backward to the key frame at or before `ticks` of the video stream.
+    // Moves the demuxer backward to the key frame at or before `ticks` of the video stream
+    // (to the first key frame when none is at or before it).
     // The main thread waits for it, bounded by the stall limit.
     void moveTo(std::int64_t ticks);
     // How long a wait that holds the main thread (opening, moving) lets the source go

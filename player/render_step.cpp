@@ -92,9 +92,11 @@ void FFmpegHelper::restartAt(std::int64_t frameNumber, bool exact) {
     // An end reached while the seek was waiting must not swallow it.
     flags.ended = false;
     flags.seekRequested = true;
-    // Ask for the frame after the point, searching backward: the key frame at or before
-    // the point itself.
-    source_->moveTo(source_->streamStart() + source_->timing().framesToTicks(frameNumber + 1));
+    // Search backward from half a frame past the point: the key frame at or before the
+    // point itself, also when the container rounds its time a little later than the grid,
+    // but never a key frame right after it (that would start past the picture asked for).
+    const kalo::FrameTiming& timing = source_->timing();
+    source_->moveTo(source_->streamStart() + timing.framesToTicks(frameNumber) + timing.ticksPerFrame() / 2);
     startThreads(exact ? frameNumber : -1);
 }
 

@@ -59,8 +59,16 @@ int MediaSource::readerLoop() {
         // retrying it would only repeat the error.
         const bool endOfInput = result < 0 && result != AVERROR(EAGAIN);
         if (result >= 0) {
-            if (packet_->stream_index == videoIndex_) queue.push(flags, packet_);
-            av_packet_unref(packet_);  // other streams, or a packet a seek made stale
+            // Every packet of the run is needed: a seek restarts this thread on a flushed
+            // queue, so nothing read here belongs to an old place. The queue refuses a packet
+            // while a seek waits for its first picture and the decoder is behind (an exact
+            // seek decodes every packet from its key frame on before it shows anything); the
+            // packet is offered again until taken, as a picture decoded without it would
+            // carry the blocks of whatever the decoder held in its place.
+            bool queued = false;
+            const bool video = packet_->stream_index == videoIndex_;
+            while (video && !queued && !stopping()) queued = queue.push(flags, packet_) == 0;
+            av_packet_unref(packet_);  // other streams, or a packet left by a stop
         }
         if (endOfInput) {
             queue.setEndOfFile();

@@ -326,6 +326,65 @@ TEST_F(Playback, ThumbnailIsThePictureAtAFifthFarFromAnyKeyFrame) {
     engine.release();  // before its folder goes
 }
 
+// A film's key frames may lie hundreds of pictures apart: reaching the picture at a fifth
+// takes more packets than the packet queue holds, all of them read while the seek is still
+// waiting for its picture. Every one of them is needed; a reference picture lost on the way
+// smears the still with blocks of the wrong picture. The decoding starts at the key frame at
+// or before the picture, never at one just after it.
+TEST_F(Playback, ThumbnailFarFromItsKeyFrameIsThePictureDecodedWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keyFrames;
+    };
+    // 1000 pictures of a moving pattern, two B-pictures between references; the picture at a
+    // fifth (200) lies 200 packets after its key frame (0).
+    const Case cases[] = {
+        {"key frames every 250 pictures", {"-g", "250"}},
+        {"and one right after the picture", {"-g", "250", "-force_key_frames", "expr:eq(n,201)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kalo::test::ScratchFolder work;
+        const std::string mp4 = (work / "sparse.mp4").string();
+        std::vector<std::string> encode = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "1000",
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-sc_threshold", "0",
+                                           "-pix_fmt", "yuv420p",
+                                           // Named BT.709: the still is the decoded picture itself.
+                                           "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+        encode.insert(encode.end(), c.keyFrames.begin(), c.keyFrames.end());
+        encode.push_back(mp4);
+        ASSERT_TRUE(kalo::test::runFfmpeg(encode, work.path()));
+        const std::string mkv = (work / "sparse.mkv").string();
+        ASSERT_TRUE(kalo::test::runFfmpeg({"-i", mp4, "-c", "copy", mkv}, work.path()));
+        // ffmpeg's own pictures 199 and 200.
+        const std::string reference = (work / "reference.yuv").string();
+        ASSERT_TRUE(kalo::test::runFfmpeg({"-i", mp4, "-vf", "select=eq(n\\,199)+eq(n\\,200)", "-fps_mode",
+                                           "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p", reference},
+                                          work.path()));
+        const std::string pictures = kalo::test::readFile(reference);
+        const std::size_t pictureBytes = 160 * 120 * 3 / 2;
+        ASSERT_EQ(pictures.size(), 2 * pictureBytes);
+        const auto* picture199 = reinterpret_cast<const std::uint8_t*>(pictures.data());
+        const std::vector<kalo::test::Rgba> expected = drawnPixels(canvas, picture199 + pictureBytes);
+        const std::vector<kalo::test::Rgba> before = drawnPixels(canvas, picture199);
+        ASSERT_GT(meanDifference(expected, before), 2.0) << "neighbouring pictures tell apart";
+
+        for (const std::string& source : {mp4, mkv}) {
+            SCOPED_TRACE(source);
+            engine.setPacing(true);
+            ASSERT_EQ(engine.open(source, canvas.renderer), 0);
+            ASSERT_EQ(engine.totalFrames(), 1000);
+            engine.setPaused(true);
+            engine.setThumbnailWaitMs(enginetest::engineWaitMs);  // the bound plays no part here
+            ASSERT_TRUE(engine.captureThumbnail(canvas.renderer));
+            const std::vector<kalo::test::Rgba> thumbnail = drawnPixels(canvas, engine.thumbnailTexture());
+            EXPECT_LT(meanDifference(thumbnail, expected), 0.5);  // the same decoded picture
+            EXPECT_GT(meanDifference(thumbnail, before), 2.0);
+            engine.release();  // before its folder goes
+        }
+    }
+}
+
 TEST_F(Playback, PicturesOfOtherPixelFormatsAreConvertedForTheTexture) {
     ASSERT_TRUE(open("white444.mp4", true));
     EXPECT_TRUE(engine.needsConversion());
