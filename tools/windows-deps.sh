@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows (x86-64, mingw-w64) libraries that both programs and the Wine tests link:
-# x264, zlib and zimg (for FFmpeg), FFmpeg (only the parts the programs use), FreeType, SDL2,
-# SDL2_image, SDL2_ttf, OpenCV (the modules the depth estimator uses) and GoogleTest, from
-# Debian's source packages, plus the header-only nlohmann-json and GLM.
+# x264, zlib and zimg (for FFmpeg), FFmpeg (only the parts the programs use), FreeType,
+# FriBidi, HarfBuzz and libass (the converter's text subtitles), SDL2, SDL2_image, SDL2_ttf,
+# OpenCV (the modules the depth estimator uses) and GoogleTest, from Debian's source
+# packages, plus the header-only nlohmann-json and GLM.
 #
 # Everything goes into one cache folder outside the checkout,
 #   ${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}/<key>/prefix
@@ -20,7 +21,7 @@ toolchain=$checkout/cmake/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
 jobs=${KALO_WIN_DEPS_JOBS:-$(nproc)}
 cache_root=${KALO_WIN_DEPS_DIR:-$HOME/.cache/kalo-win-deps}
-source_packages=(x264 zlib zimg ffmpeg freetype libsdl2 libsdl2-image libsdl2-ttf opencv)
+source_packages=(x264 zlib zimg ffmpeg freetype fribidi harfbuzz libass libsdl2 libsdl2-image libsdl2-ttf opencv)
 
 say() { echo "windows-deps: $*" >&2; }
 fail() { say "$*"; exit 1; }
@@ -174,7 +175,9 @@ step zimg build_zimg
 # every container the application offers (MP4/MOV/M4V/3GP, Matroska/WebM, AVI, RealMedia,
 # MPEG transport and program streams: TS, M2TS, MTS, MPG, VOB; ASF/WMV, FLV) with the codecs
 # those usually carry; the filters include what the converter puts before the depth stage for
-# interlaced and HDR sources (deinterlacing, zscale's tone mapping).
+# interlaced and HDR sources (deinterlacing, zscale's tone mapping). Subtitles: the files
+# and streams the converter burns in (SRT, ASS/SSA, WebVTT, mov_text; DVD, DVB, PGS
+# pictures) and mov_text, the form MP4 keeps text subtitles in.
 build_ffmpeg() {
   cd "$(src_dir ffmpeg)"
   ./configure --prefix="$prefix" --target-os=mingw32 --arch=x86_64 --enable-cross-compile \
@@ -185,15 +188,17 @@ build_ffmpeg() {
     --disable-avdevice --disable-postproc --disable-network --disable-everything \
     --enable-protocol=file,pipe \
     --enable-demuxer=mov,matroska,avi,rm,mpegts,mpegps,flv,asf,m4v,h264,hevc,mpegvideo,wav,mp3,aac,ac3,ogg,flac \
+    --enable-demuxer=srt,ass,webvtt \
     --enable-decoder=h264,hevc,mpeg4,mpeg1video,mpeg2video,msmpeg4v3,vp8,vp9,mjpeg,wmv3,vc1 \
     --enable-decoder=prores,dnxhd,ffv1,png,rawvideo,v210,wmv1,wmv2,h263,flv,vp6f,theora \
     --enable-decoder=rv10,rv20,rv30,rv40,cook,sipr,ra_144,ra_288,atrac3 \
     --enable-decoder=aac,aac_latm,mp3,mp3float,mp2,ac3,eac3,dca,truehd,mlp,opus,vorbis,flac,alac \
     --enable-decoder=wmav1,wmav2,wmapro,amrnb,amrwb,adpcm_swf \
     --enable-decoder=pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,pcm_s32le,pcm_f32le,pcm_u8,pcm_dvd,pcm_bluray \
+    --enable-decoder=subrip,srt,ass,ssa,webvtt,movtext,dvdsub,dvbsub,pgssub \
     --enable-parser=h264,hevc,mpeg4video,mpegvideo,vp8,vp9,mjpeg,vc1,h263,dnxhd,png,vp3,rv30,rv40 \
-    --enable-parser=aac,aac_latm,ac3,dca,mlp,mpegaudio,opus,vorbis,flac,cook,sipr \
-    --enable-encoder=libx264,aac \
+    --enable-parser=aac,aac_latm,ac3,dca,mlp,mpegaudio,opus,vorbis,flac,cook,sipr,dvdsub,dvbsub \
+    --enable-encoder=libx264,aac,movtext \
     --enable-muxer=mp4,mov,matroska \
     --enable-filter=buffer,buffersink,abuffer,abuffersink,format,aformat,null,anull,scale,crop,pad \
     --enable-filter=transpose,hflip,vflip,rotate,setsar,setdar,fps,trim,atrim,aresample,split \
@@ -212,6 +217,44 @@ build_freetype() {
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 step freetype build_freetype
+
+# Text subtitles: libass lays lines out with FriBidi (right-to-left text) and HarfBuzz
+# (shaping), and rasterises with the FreeType above. Only FriBidi's library is built: its
+# tables come generated with the sources, and its tools would be built for Windows.
+build_fribidi() {
+  cd "$(src_dir fribidi)"
+  ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared --disable-docs
+  make_j -C lib
+  make -C lib install
+  make install-pkgconfigDATA
+}
+step fribidi build_fribidi
+
+# HarfBuzz with FreeType only: no GLib, Cairo, ICU or Graphite, none of Windows' own
+# shapers. Only the shaping library is built and installed: its subsetter, tools and tests
+# are not used.
+build_harfbuzz() {
+  cd "$(src_dir harfbuzz)"
+  ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared \
+    --with-freetype=yes --with-glib=no --with-gobject=no --with-cairo=no --with-chafa=no \
+    --with-icu=no --with-graphite2=no --with-uniscribe=no --with-gdi=no --with-directwrite=no \
+    --disable-introspection --disable-gtk-doc
+  make_j -C src lib
+  make -C src install-libLTLIBRARIES install-pkgincludeHEADERS install-nodist_pkgincludeHEADERS \
+    install-pkgconfigDATA lib_LTLIBRARIES=libharfbuzz.la pkgconfig_DATA=harfbuzz.pc
+}
+step harfbuzz build_harfbuzz
+
+# libass without fontconfig: on Windows it asks DirectWrite for system fonts, loading
+# Dwrite.dll when it starts (the library itself links only GDI), so a static build works.
+build_libass() {
+  cd "$(src_dir libass)"
+  ./configure --host=$triple --prefix="$prefix" --enable-static --disable-shared \
+    --disable-fontconfig --enable-directwrite --disable-libunibreak
+  make_j
+  make install
+}
+step libass build_libass
 
 build_sdl2() {
   cmake_dep "$(src_dir libsdl2)" "$work/build-sdl2" \

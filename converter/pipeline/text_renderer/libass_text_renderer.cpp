@@ -6,10 +6,24 @@ extern "C" {
 #include <ass/ass.h>
 }
 
+#include <filesystem>
+#include <string>
+
 #include "converter/pipeline/text_subtitle_renderer.h"
+#include "platform/executable_path.h"
+#include "platform/text_encoding.h"
 
 namespace kalo::converter {
 namespace {
+
+// The face shipped beside the programs (CJK with Latin): where the system's font provider
+// has no face for a style's font, and a Windows machine or a bare Linux one may have none,
+// the lines are still drawn, Chinese ones included.
+std::string shippedFont() {
+    const std::filesystem::path font = platform::executableDirectory() / "font" / "NotoSansCJKtc-Regular.otf";
+    std::error_code error;
+    return std::filesystem::is_regular_file(font, error) ? pathToUtf8(font) : std::string();
+}
 
 void quiet(int level, const char* format, va_list arguments, void* data) {
     (void)level;
@@ -36,7 +50,9 @@ public:
         // The whole picture is the frame: a line may stand on a black bar of a fitted picture.
         ass_set_frame_size(renderer_, width, height);
         ass_set_storage_size(renderer_, width, height);
-        ass_set_fonts(renderer_, nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+        const std::string fallback = shippedFont();
+        ass_set_fonts(renderer_, fallback.empty() ? nullptr : fallback.c_str(), "sans-serif",
+                      ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
         track_ = ass_new_track(library_);
         if (!track_) return false;
         std::string header = track.assHeader;
