@@ -346,7 +346,7 @@ TEST_F(ConversionJob, TheRealConverterConvertsAShortClip) {
 
 // The application knows a job will continue from what the real converter leaves when it is
 // killed (its work folder and journal beside the output), and no longer once it finished.
-TEST_F(ConversionJob, AKilledConverterLeavesAJobThatContinues) {
+TEST_F(ConversionJob, TheRealConverterKilledLeavesAJobThatContinues) {
     const fs::path clip = folder / "clip.mp4";
     const fs::path output = folder / "clip_SBS.mp4";
     ASSERT_TRUE(kalo::test::makeClip(clip, "320x240", 6, folder, /*tone=*/false));
