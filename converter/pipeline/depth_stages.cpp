@@ -74,6 +74,8 @@ std::int64_t SynthesisStage::timeOf(const DepthFrame& item) const {
 // Synthesizes the first held picture, hands it on and lets it go.
 bool SynthesisStage::synthesizeFirst(std::deque<DepthFrame>& held) {
     const DepthFrame& item = held.front();
+    if (shots_ && (!started_ || item.depth->sceneCut)) shots_->note(timeOf(item));
+    started_ = true;
     FramePtr out = pool_.take();
     if (!out || av_frame_copy_props(out.get(), item.picture.get()) < 0) {
         control_.fail("Out of memory for the stereo pictures");

@@ -9,6 +9,7 @@
 #include "converter/pipeline/picture_pool.h"
 #include "converter/pipeline/pipeline_control.h"
 #include "converter/pipeline/pipeline_queues.h"
+#include "converter/pipeline/shot_starts.h"
 #include "converter/pipeline/subtitle_depth.h"
 #include "media/video_format.h"
 
@@ -51,6 +52,9 @@ public:
           counters_(counters),
           queues_(queues) {}
 
+    // Notes where the depth's state starts afresh (the first picture, each cut) into `shots`.
+    void noteShotStartsIn(ShotStarts& shots) { shots_ = &shots; }
+
     void run();
 
 private:
@@ -62,6 +66,8 @@ private:
 
     std::unique_ptr<depth::StereoSynthesizer> synthesizer_;
     std::unique_ptr<SubtitleDepth> subtitles_;
+    ShotStarts* shots_ = nullptr;
+    bool started_ = false;
     AVRational timeBase_;
     int lookAheadPictures_;
     AVRational sampleAspect_;

@@ -24,8 +24,11 @@ std::string pieceFileName(int index) {
 
 }  // namespace
 
-PieceWriter::PieceWriter(std::string folder, WorkJournal journal, std::int64_t pieceLength)
-    : folder_(std::move(folder)), journal_(std::move(journal)), pieceLength_(std::max<std::int64_t>(pieceLength, 1)) {
+PieceWriter::PieceWriter(std::string folder, WorkJournal journal, std::int64_t pieceLength, ShotStarts* shots)
+    : folder_(std::move(folder)),
+      journal_(std::move(journal)),
+      pieceLength_(std::max<std::int64_t>(pieceLength, 1)),
+      shots_(shots) {
     std::int64_t bytes = 0;
     for (const JournalPiece& piece : journal_.pieces) bytes += piece.seal.bytes;
     bytesWritten_ = bytes;
@@ -68,6 +71,13 @@ bool PieceWriter::closePieceLocked(std::int64_t endPts, std::string& error) {
     open_.endPts = endPts;
     open_.trackLast = trackLast_;
     open_.seal = seal;
+    if (shots_) {
+        // The shot of the piece's last picture: a start at the next piece's first picture
+        // belongs to that piece.
+        const std::int64_t lastUs = av_rescale_q(endPts, journal_.videoTimeBase, AV_TIME_BASE_Q) - ShotStarts::kSlackUs;
+        open_.shotStartUs = shots_->latestAtOrBefore(lastUs);
+        if (open_.shotStartUs) shots_->forgetBefore(*open_.shotStartUs);
+    }
     journal_.pieces.push_back(open_);
     // Only now, with the piece on the disk, does the journal name it.
     return writeJournal(folder_, journal_, error);

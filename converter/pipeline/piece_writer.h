@@ -20,6 +20,7 @@
 
 #include "converter/pipeline/packet_output.h"
 #include "converter/pipeline/piece_file.h"
+#include "converter/pipeline/shot_starts.h"
 #include "converter/pipeline/work_journal.h"
 #include "media/av_handles.h"
 
@@ -35,8 +36,10 @@ struct UnfinishedPiece {
 class PieceWriter : public PacketOutput {
 public:
     // `journal`: the job, its tracks' time bases and the pieces kept from an earlier run
-    // (none for a fresh job); `pieceLength` in the journal's video time base.
-    PieceWriter(std::string folder, WorkJournal journal, std::int64_t pieceLength);
+    // (none for a fresh job); `pieceLength` in the journal's video time base. `shots`: where
+    // the depth's state starts, noted by the synthesis thread (none without depth); each
+    // piece records the one its last picture belongs to.
+    PieceWriter(std::string folder, WorkJournal journal, std::int64_t pieceLength, ShotStarts* shots = nullptr);
     ~PieceWriter() override;
 
     // Asked for each picture before it is encoded: true when it starts a piece, so the
@@ -69,6 +72,7 @@ private:
     std::string folder_;
     WorkJournal journal_;
     std::int64_t pieceLength_;
+    ShotStarts* shots_;
     std::set<std::int64_t> pieceStarts_;           // pts of the pictures made key frames for a piece
     std::optional<std::int64_t> lastPictureSlot_;  // the slot (pts / pieceLength) of the last picture asked
     PieceFileWriter piece_;

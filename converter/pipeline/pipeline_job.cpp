@@ -66,10 +66,6 @@ constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // keep the stop waiting for seconds, so then the stop takes effect as it would mid-run. The
 // need is estimated from processor time (finish_estimate.h), once, when the stop comes.
 constexpr double kFinishGraceSeconds = 0.3;
-// A continued job runs the depth estimate over this much of the source before where it
-// continues, without encoding it, so that depth and strength carry on across the join
-// as the estimate's smoothing over time and its camera motion would have carried them.
-constexpr std::int64_t kWarmUpUs = 5 * AV_TIME_BASE;
 
 // One line for each stream kept beside the video and one for each stream left out, so
 // that a person whose film had several tracks knows what the output carries.
@@ -187,6 +183,7 @@ struct PipelineJob::Parts {
     std::string workFolder;
     ResumePlan resume;
     std::unique_ptr<PieceWriter> pieces;
+    ShotStarts shots;                 // noted by the synthesis thread, recorded with each piece
     std::int64_t firstPictureUs = 0;  // a continued job reads again from here (relative to the window)
     PacketOutput& sink() { return pieces ? static_cast<PacketOutput&>(*pieces) : muxer; }
     const PacketOutput& sink() const { return pieces ? static_cast<const PacketOutput&>(*pieces) : muxer; }
@@ -417,15 +414,16 @@ bool PipelineJob::planPieces(std::string& error) {
     if (!p.resume.line.empty()) consoleLog().message(kLogInfo, p.resume.line);
     if (!prepareWorkFolder(p.workFolder, p.resume, error)) return false;
     const std::int64_t pieceLength = av_rescale_q(o.pieceSeconds, AVRational{1, 1}, timeBase);
-    p.pieces = std::make_unique<PieceWriter>(p.workFolder, p.resume.journal, pieceLength);
+    p.pieces = std::make_unique<PieceWriter>(p.workFolder, p.resume.journal, pieceLength,
+                                             o.filters.hasDepth ? &p.shots : nullptr);
     p.encoder.setKeyframeRequest([pieces = p.pieces.get()](std::int64_t pts) { return pieces->startsPiece(pts); });
     if (!p.resume.continuing() || p.resume.journal.complete) return true;
-    // Read again from a little before where the kept pieces end: the depth estimate warms up
-    // on what comes before, the encoder starts at the first picture not yet in a piece, each
+    // Read again from the start of the shot the kept pieces end in (resume_plan.h): the depth
+    // warms up on it without encoding it, so depth and strength go on across the join as
+    // they would have in one run. The encoder starts at the first picture not yet in a piece, each
     // kept track after its last packet kept (piece_writer.h), and each encoded sound track on
     // the earlier run's grid.
-    const std::int64_t resumeUs = av_rescale_q(p.resume.resumePts(), timeBase, AV_TIME_BASE_Q);
-    const std::int64_t warmUpUs = std::max<std::int64_t>(0, resumeUs - kWarmUpUs);
+    const std::int64_t warmUpUs = p.resume.warmUpStartUs();
     p.input.seekTo(p.window.startUs + warmUpUs);
     if (p.depthVideo) p.depthVideo->seekTo(p.window.startUs + warmUpUs);
     p.firstPictureUs = warmUpUs;
@@ -482,6 +480,7 @@ PipelineOutcome PipelineJob::run() {
         synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues,
                           std::move(p.subtitles), pictures.timeBase,
                           SubtitleDepth::lookAheadPictures(pictures.width, pictures.height));
+        synthesis->noteShotStartsIn(p.shots);
     }
 
     p.running = true;

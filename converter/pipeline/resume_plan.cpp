@@ -7,6 +7,7 @@
 
 #include "converter/cli/help_text.h"
 #include "converter/console/status_line.h"
+#include "converter/pipeline/shot_starts.h"
 
 namespace kalo::converter {
 namespace fs = std::filesystem;
@@ -152,8 +153,21 @@ ResumePlan planResume(const std::string& folder, const JobIdentity& identity, AV
     const double doneSeconds = static_cast<double>(plan.resumePts()) * av_q2d(videoTimeBase);
     plan.line += std::string(plan.journal.complete ? "Finishing" : "Continuing") + " the interrupted conversion to '" +
                  shownOutput + "' from " + formatClockTime(doneSeconds) + " (" +
-                 std::to_string(plan.journal.pictures()) + " pictures done).";
+                 std::to_string(plan.journal.pictures()) + " pictures done)";
+    if (!plan.journal.complete && plan.journal.pieces.back().shotStartUs)
+        plan.line += "; the depth picks up its shot from " +
+                     formatClockTime(static_cast<double>(plan.warmUpStartUs()) / AV_TIME_BASE);
+    plan.line += ".";
     return plan;
+}
+
+std::int64_t ResumePlan::warmUpStartUs() const {
+    if (journal.pieces.empty()) return 0;
+    const JournalPiece& last = journal.pieces.back();
+    const std::int64_t resumeUs = av_rescale_q(last.endPts, journal.videoTimeBase, AV_TIME_BASE_Q);
+    // From the picture the shot starts with, not the one before it.
+    const std::int64_t from = last.shotStartUs ? *last.shotStartUs - ShotStarts::kSlackUs : resumeUs - kWarmUpUs;
+    return std::max<std::int64_t>({0, from, resumeUs - kLongestWarmUpUs});
 }
 
 bool prepareWorkFolder(const std::string& folder, const ResumePlan& plan, std::string& error) {

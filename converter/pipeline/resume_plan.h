@@ -23,6 +23,14 @@ struct ResumePlan {
     bool continuing() const { return !journal.pieces.empty(); }
     // The first picture still to make, in the video time base (valid when continuing).
     std::int64_t resumePts() const { return journal.pieces.empty() ? 0 : journal.pieces.back().endPts; }
+    // Where a continued job reads again from, in microseconds relative to the converted
+    // window: the start of the shot the kept pieces end in, so that the depth has the state
+    // the earlier run had at the continue point, at most kLongestWarmUpUs before it; where
+    // the journal does not say, kWarmUpUs before it.
+    std::int64_t warmUpStartUs() const;
+
+    static constexpr std::int64_t kWarmUpUs = 5 * AV_TIME_BASE;
+    static constexpr std::int64_t kLongestWarmUpUs = 120 * AV_TIME_BASE;
 };
 
 // The work folder of the output file `destination` (links followed): beside it.

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFormatLine = "kalo-work-journal 2";
+constexpr const char* kFormatLine = "kalo-work-journal 3";
+// The same, but without where each piece's shot starts: still read.
+constexpr const char* kShotlessFormatLine = "kalo-work-journal 2";
 constexpr size_t kLongestJournal = 16 * 1024 * 1024;  // a week of one-minute pieces is far less
 
 bool parseRational(const std::string& text, AVRational& value) {
@@ -54,6 +56,13 @@ bool parsePiece(const std::string& rest, size_t tracks, JournalPiece& piece) {
     for (std::int64_t& stamp : piece.trackLast)
         if (!(in >> stamp)) return false;
     if (!(in >> bytes >> piece.seal.bytes >> checksum >> checksumHex)) return false;
+    std::string shot;
+    if (in >> shot) {
+        std::int64_t shotStartUs = 0;
+        std::string more;
+        if (shot != "shot" || !(in >> shotStartUs) || (in >> more)) return false;
+        piece.shotStartUs = shotStartUs;
+    }
     if (first != "first" || end != "end" || pictures != "pictures" || last != "last" || bytes != "bytes" ||
         checksum != "checksum" || checksumHex.size() != 16)
         return false;
@@ -108,7 +117,9 @@ std::string journalText(const WorkJournal& journal) {
             << " pictures " << piece.pictures << " last";
         for (size_t track = 0; track < journal.trackTimeBases.size(); ++track)
             out << " " << (track < piece.trackLast.size() ? piece.trackLast[track] : AV_NOPTS_VALUE);
-        out << " bytes " << piece.seal.bytes << " checksum " << checksum << "\n";
+        out << " bytes " << piece.seal.bytes << " checksum " << checksum;
+        if (piece.shotStartUs) out << " shot " << *piece.shotStartUs;
+        out << "\n";
     }
     if (journal.complete) out << "complete\n";
     return out.str();
@@ -118,7 +129,7 @@ bool parseJournal(const std::string& text, WorkJournal& journal, std::string& re
     journal = WorkJournal{};
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != kFormatLine) {
+    if (!std::getline(in, line) || (line != kFormatLine && line != kShotlessFormatLine)) {
         reason = "its journal is not one this converter writes";
         return false;
     }

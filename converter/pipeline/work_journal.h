@@ -4,6 +4,7 @@
 // line names its format; it is replaced as a whole (a temporary file, flushed, renamed over
 // the old one, the folder flushed), so a power cut leaves either the old or the new one.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct JournalPiece {
     // AV_NOPTS_VALUE: none yet.
     std::vector<std::int64_t> trackLast;
     PieceSeal seal;
+    // Where the depth's state at its end began (shot_starts.h), in microseconds relative to
+    // the converted window; none without depth, or in a journal of an older converter.
+    std::optional<std::int64_t> shotStartUs;
 };
 
 struct WorkJournal {

@@ -332,6 +332,35 @@ std::vector<OutputTrack> tracksOf(const fs::path& file, const fs::path& folder) 
     return tracks;
 }
 
+// A picture's depth depends on every picture of its shot before it, so a continued run
+// warms up from the start of the shot it continues in: the pictures after the join are the
+// ones a run that was never stopped makes. A twelve-second shot fading in (its depth and
+// strength keep changing), killed well after five seconds.
+TEST_F(Resume, DepthGoesOnAcrossTheJoinWithinALongShot) {
+    const fs::path shot = work / "long shot.mp4";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=12,fade=in:st=0:d=8", "-c:v",
+                           "libx264", "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", shot.u8string()},
+                          work.path()));
+    const fs::path once = work / "long shot once.mp4";
+    const ProcessResult direct = runProcess(piecesCommand(shot, once), work.path());
+    ASSERT_EQ(direct.exitCode, 0) << direct.err;
+    const fs::path output = work / "long shot continued.mp4";
+    const ProcessResult first = interrupt(piecesCommand(shot, output), work.path(), 175, SIGKILL);
+    ASSERT_EQ(first.signal, SIGKILL) << first.err;
+    const ProcessResult next = runProcess(piecesCommand(shot, output), work.path());
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    const size_t from = next.err.find("Continuing the interrupted conversion");
+    ASSERT_NE(from, std::string::npos) << next.err;
+    const std::string line = next.err.substr(from, next.err.find('\n', from) - from);
+    EXPECT_NE(line.find("the depth picks up its shot from 00:00:00.00"), std::string::npos) << line;
+    const double resumedAt = std::atof(line.substr(line.find(" from 00:00:") + 12, 5).c_str());
+    ASSERT_GE(resumedAt, 6.0) << line;
+    for (double at = resumedAt; at < 11.9; at += 0.2) {
+        SCOPED_TRACE(at);
+        EXPECT_LT(meanDifference(grabGrey(once, at, work.path()), grabGrey(output, at, work.path())), 0.25);
+    }
+}
+
 // Every kept stream goes through the pieces, not only one sound track: a ten-second film
 // with two sound tracks and subtitles into Matroska, killed mid-way and continued, holds every
 // track with the packets a direct run writes. Copied tracks must not repeat what the kept

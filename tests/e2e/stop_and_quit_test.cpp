@@ -1,5 +1,9 @@
 // A running conversion: leaving (Escape, the close control, File › 退出) is refused until it
 // is stopped, and stopping asks first and leaves the part already written as a playable file.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "clip_factory.h"
@@ -114,6 +118,73 @@ TEST_F(StopAndQuit, StopAsksFirstAndLeavesAPlayablePartialFile) {
     const int sourceFrames = 900 * 4 * 25;  // the piece's 4 s at 25 pictures a second, 900 times
     EXPECT_GT(frames, 0);
     EXPECT_LT(frames, sourceFrames) << "the whole clip was converted: the stop came too late to prove anything";
+    ASSERT_TRUE(quitWithEscape());
+}
+
+// The highest picture count a "frame=" status line printed after `from` in `text`.
+long lastPictureCount(const std::string& text, std::size_t from) {
+    long highest = -1;
+    for (std::size_t at = text.find("frame=", from); at != std::string::npos; at = text.find("frame=", at + 6))
+        highest = std::max(highest, std::strtol(text.c_str() + at + 6, nullptr, 10));
+    return highest;
+}
+
+// A stopped job leaves its closed pieces beside the output; pressing convert again for the
+// same source and output continues it: a line says so, the converter's count (the bar's
+// reading) starts where it stopped, and the finished file holds the whole source once.
+TEST_F(StopAndQuit, ConvertingAgainContinuesAStoppedJob) {
+    // Eighty seconds: one piece of work (a minute of the source each) and the stop inside the
+    // second.
+    const fs::path piece = makeClip("piece.mp4", 4.0);
+    source = root / "film.mp4";
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-stream_loop", "19", "-i", piece.u8string(), "-c", "copy", "-movflags", "+faststart", source.u8string()},
+        root));
+    const long sourcePictures = 20 * 4 * 25;
+    const long pieceOfWork = 60 * 25;
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openSourceByButton(source));
+    ASSERT_TRUE(restPointer());
+    idleFace = grab(layout.convertControl);
+    output = root / "film_SBS.mp4";
+    ASSERT_TRUE(convertWithSaveDialog(output, 1));
+    ASSERT_TRUE(waitForPicture(
+        layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
+        "the stop face of the convert button"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (lastPictureCount(EndToEnd::output(), 0) < pieceOfWork + 25 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(lastPictureCount(EndToEnd::output(), 0), pieceOfWork + 25) << "the first minute was never converted";
+    dialog->queueBoxButton("确定");
+    // From the pointer's place of rest: a click where the pointer already is (the convert
+    // press left it there) waits for a motion that never comes.
+    ASSERT_TRUE(restPointer());
+    ASSERT_TRUE(click(layout.convertControl.centre(), "the stop button"));
+    ASSERT_TRUE(expectBox(1, "取消渲染"));
+    ASSERT_TRUE(waitForOutput(jobFinishedLine, 1, 30));
+    ASSERT_TRUE(fs::exists(fs::path(output.u8string() + ".kalo-work") / "journal.txt")) << "no work was kept";
+    int stoppedPictures = 0;
+    ASSERT_TRUE(decodesCleanly(output, root, &stoppedPictures));
+    EXPECT_LT(stoppedPictures, sourcePictures) << "the stop came too late to prove anything";
+
+    ASSERT_TRUE(convertFaceBack());
+    const std::size_t secondJob = EndToEnd::output().size();
+    ASSERT_TRUE(convertWithSaveDialog(output, 2));
+    ASSERT_TRUE(
+        waitForOutput("Continuing the interrupted conversion to " + output.u8string() + " where it stopped", 1, 30));
+    ASSERT_TRUE(waitForOutput("frame=", occurrences("frame=") + 1, 60));
+    const std::string all = EndToEnd::output();
+    const std::size_t firstStatus = all.find("frame=", secondJob);
+    ASSERT_NE(firstStatus, std::string::npos);
+    // (A minute of the looped clip holds a few pictures less than 25 a second.)
+    EXPECT_GE(std::strtol(all.c_str() + firstStatus + 6, nullptr, 10), pieceOfWork - 25)
+        << "the count starts where the work stopped, not at 0";
+    shot("continuing");
+    ASSERT_TRUE(followJob(2, 240));
+    int pictures = 0;
+    ASSERT_TRUE(decodesCleanly(output, root, &pictures));
+    EXPECT_EQ(pictures, sourcePictures);
+    EXPECT_FALSE(fs::exists(fs::path(output.u8string() + ".kalo-work"))) << "a finished job leaves no work behind";
     ASSERT_TRUE(quitWithEscape());
 }
 
