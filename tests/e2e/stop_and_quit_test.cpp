@@ -20,24 +20,30 @@ protected:
     // is started through the save dialog and has written its first frames.
     void startLongJob() {
         // An hour: the stop lands mid-job however fast the converter runs (it converts a
-        // clip of this size at several times its speed). The hour is a short clip's packets
-        // repeated, so making it costs seconds; the job ends at the stop.
+        // clip of this size at several times its speed).
+        ASSERT_NO_FATAL_FAILURE(startJob("long clip", 900));
+        ASSERT_TRUE(waitForOutput("frame=", 1, 60));
+        shot("converting");
+    }
+
+    // Converts `name`.mp4, a four-second clip's packets repeated `repeats` times (so that a
+    // long source costs seconds to make), through the save dialog into `name`_SBS.mp4; returns
+    // once the convert button shows its stop face.
+    void startJob(const std::string& name, int repeats) {
         const fs::path piece = makeClip("piece.mp4", 4.0);
-        source = root / "long clip.mp4";
-        ASSERT_TRUE(test::runFfmpeg(
-            {"-stream_loop", "899", "-i", piece.u8string(), "-c", "copy", "-movflags", "+faststart", source.u8string()},
-            root));
+        source = root / (name + ".mp4");
+        ASSERT_TRUE(test::runFfmpeg({"-stream_loop", std::to_string(repeats - 1), "-i", piece.u8string(), "-c", "copy",
+                                     "-movflags", "+faststart", source.u8string()},
+                                    root));
         ASSERT_TRUE(startApp());
         ASSERT_TRUE(openSourceByButton(source));
         ASSERT_TRUE(restPointer());
         idleFace = grab(layout.convertControl);
-        output = root / "long clip_SBS.mp4";
+        output = root / (name + "_SBS.mp4");
         ASSERT_TRUE(convertWithSaveDialog(output, 1));
-        ASSERT_TRUE(waitForOutput("frame=", 1, 60));
         ASSERT_TRUE(waitForPicture(
             layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
             "the stop face of the convert button"));
-        shot("converting");
     }
 
     // The converter keeps reporting new frames and the job has not ended.
@@ -135,22 +141,9 @@ long lastPictureCount(const std::string& text, std::size_t from) {
 TEST_F(StopAndQuit, ConvertingAgainContinuesAStoppedJob) {
     // Eighty seconds: one piece of work (a minute of the source each) and the stop inside the
     // second.
-    const fs::path piece = makeClip("piece.mp4", 4.0);
-    source = root / "film.mp4";
-    ASSERT_TRUE(test::runFfmpeg(
-        {"-stream_loop", "19", "-i", piece.u8string(), "-c", "copy", "-movflags", "+faststart", source.u8string()},
-        root));
+    ASSERT_NO_FATAL_FAILURE(startJob("film", 20));
     const long sourcePictures = 20 * 4 * 25;
     const long pieceOfWork = 60 * 25;
-    ASSERT_TRUE(startApp());
-    ASSERT_TRUE(openSourceByButton(source));
-    ASSERT_TRUE(restPointer());
-    idleFace = grab(layout.convertControl);
-    output = root / "film_SBS.mp4";
-    ASSERT_TRUE(convertWithSaveDialog(output, 1));
-    ASSERT_TRUE(waitForPicture(
-        layout.convertControl, [&](const Picture& p) { return p != idleFace; }, 30,
-        "the stop face of the convert button"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (lastPictureCount(EndToEnd::output(), 0) < pieceOfWork + 25 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
