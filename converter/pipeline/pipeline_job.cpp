@@ -181,6 +181,7 @@ struct PipelineJob::Parts {
     // Written as closed pieces in the work folder (piece_writer.h), joined at the end; none
     // for a picture or with -piece_seconds 0, which write the muxer directly.
     std::string workFolder;
+    platform::ExclusiveLock workLock;  // held to the end of the run
     ResumePlan resume;
     std::unique_ptr<PieceWriter> pieces;
     ShotStarts shots;                 // noted by the synthesis thread, recorded with each piece
@@ -410,6 +411,7 @@ bool PipelineJob::planPieces(std::string& error) {
         return false;
     }
     p.workFolder = workFolderFor(fileBehindLinks(p.outputFile));
+    if (!lockWorkFolder(p.workFolder, p.workLock, o.outputPath, error)) return false;
     p.resume = planResume(p.workFolder, identity, timeBase, trackTimeBases, o.resume, o.outputPath);
     if (!p.resume.line.empty()) consoleLog().message(kLogInfo, p.resume.line);
     if (!prepareWorkFolder(p.workFolder, p.resume, error)) return false;
@@ -610,7 +612,7 @@ PipelineOutcome PipelineJob::finish(bool completed, Clock::time_point start) {
         p.file->discard();
         return PipelineOutcome{PipelineResult::Failed, error};
     }
-    if (p.pieces && completed) removeWorkFolder(p.workFolder);
+    if (p.pieces && completed) removeWorkFolder(p.workFolder, p.workLock);
     if (p.control.stopRequested()) consoleLog().message(kLogVerbose, "File finished " + sinceStop(p.control));
     if (o.benchmark) printBenchReport(p.counters, p.muxer.videoPacketsWritten(), seconds(Clock::now() - start));
 

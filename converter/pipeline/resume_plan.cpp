@@ -170,12 +170,37 @@ std::int64_t ResumePlan::warmUpStartUs() const {
     return std::max<std::int64_t>({0, from, resumeUs - kLongestWarmUpUs});
 }
 
+namespace {
+
+constexpr const char* kLockName = "lock";
+
+}  // namespace
+
+bool lockWorkFolder(const std::string& folder, platform::ExclusiveLock& lock, const std::string& shownOutput,
+                    std::string& error) {
+    std::error_code ec;
+    fs::create_directories(fs::u8path(folder), ec);
+    std::string reason;
+    switch (lock.take((fs::u8path(folder) / kLockName).u8string(), reason)) {
+    case platform::ExclusiveLock::Outcome::Taken:
+        return true;
+    case platform::ExclusiveLock::Outcome::HeldElsewhere:
+        error = "Another conversion to '" + shownOutput + "' is running (its work folder '" + folder +
+                "' is in use); wait for it to end or stop it first";
+        return false;
+    case platform::ExclusiveLock::Outcome::Failed:
+        break;
+    }
+    error = "Cannot use the work folder '" + folder + "' beside the output: " + reason;
+    return false;
+}
+
 bool prepareWorkFolder(const std::string& folder, const ResumePlan& plan, std::string& error) {
     const fs::path path = fs::u8path(folder);
     std::error_code ec;
     if (!plan.continuing() && fs::exists(path, ec)) {
         for (fs::directory_iterator entry(path, ec), end; !ec && entry != end; entry.increment(ec))
-            fs::remove_all(entry->path(), ec);
+            if (entry->path().filename() != kLockName) fs::remove_all(entry->path(), ec);
     }
     fs::create_directories(path, ec);
     if (!fs::is_directory(path, ec)) {
@@ -185,9 +210,15 @@ bool prepareWorkFolder(const std::string& folder, const ResumePlan& plan, std::s
     return writeJournal(folder, plan.journal, error);
 }
 
-void removeWorkFolder(const std::string& folder) {
+void removeWorkFolder(const std::string& folder, platform::ExclusiveLock& lock) {
+    const fs::path path = fs::u8path(folder);
     std::error_code ec;
-    fs::remove_all(fs::u8path(folder), ec);
+    // The work first, under the lock; then the lock, whose file some systems keep while it
+    // is open.
+    for (fs::directory_iterator entry(path, ec), end; !ec && entry != end; entry.increment(ec))
+        if (entry->path().filename() != kLockName) fs::remove_all(entry->path(), ec);
+    lock.release();
+    fs::remove_all(path, ec);
 }
 
 }  // namespace kalo::converter

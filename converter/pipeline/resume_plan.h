@@ -14,6 +14,7 @@ extern "C" {
 
 #include "converter/cli/converter_options.h"
 #include "converter/pipeline/work_journal.h"
+#include "platform/exclusive_lock.h"
 
 namespace kalo::converter {
 
@@ -47,10 +48,18 @@ JobIdentity jobIdentity(const ConverterOptions& options, const AVCodecContext* v
 ResumePlan planResume(const std::string& folder, const JobIdentity& identity, AVRational videoTimeBase,
                       const std::vector<AVRational>& trackTimeBases, bool asked, const std::string& shownOutput);
 
-// Makes the folder ready for `plan`: created, and emptied when nothing is kept.
+// Creates the work folder and takes the lock in it that the run holds to its end, so that a
+// second conversion to the same output at the same time is refused rather than mixing its
+// work with this one's. False with a one-line `error`.
+bool lockWorkFolder(const std::string& folder, platform::ExclusiveLock& lock, const std::string& shownOutput,
+                    std::string& error);
+
+// Makes the folder ready for `plan`: created, and emptied (but for the lock) when nothing is
+// kept.
 bool prepareWorkFolder(const std::string& folder, const ResumePlan& plan, std::string& error);
 
-// Removes the folder with the pieces (once the finished file is in place).
-void removeWorkFolder(const std::string& folder);
+// Removes the folder with the pieces (once the finished file is in place), letting `lock`
+// go.
+void removeWorkFolder(const std::string& folder, platform::ExclusiveLock& lock);
 
 }  // namespace kalo::converter

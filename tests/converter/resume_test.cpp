@@ -332,6 +332,27 @@ std::vector<OutputTrack> tracksOf(const fs::path& file, const fs::path& folder) 
     return tracks;
 }
 
+// Two conversions to one output at once would write into one work folder and join each
+// other's pieces: the second is refused while the first runs (held still here, so that it
+// cannot end first), and the first finishes as if alone.
+TEST_F(Resume, SecondConversionToTheSameOutputIsRefusedWhileTheFirstRuns) {
+    const fs::path output = work / "busy.mp4";
+    ChildProcess first(piecesCommand(source, output), work.path());
+    ASSERT_TRUE(first.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (framesShown(first.errorSoFar()) < 10 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    first.sendSignal(SIGSTOP);
+    const ProcessResult second = runProcess(piecesCommand(source, output), work.path());
+    first.sendSignal(SIGCONT);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("Another conversion to"), std::string::npos) << second.err;
+    const ProcessResult firstEnded = first.wait(std::chrono::seconds(60));
+    ASSERT_EQ(firstEnded.exitCode, 0) << firstEnded.err;
+    expectSameAsOneRun(output, oneRun, work.path());
+    EXPECT_FALSE(fs::exists(workFolderOf(output)));
+}
+
 // A picture's depth depends on every picture of its shot before it, so a continued run
 // warms up from the start of the shot it continues in: the pictures after the join are the
 // ones a run that was never stopped makes. A twelve-second shot fading in (its depth and
