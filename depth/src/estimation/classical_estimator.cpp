@@ -47,19 +47,24 @@ constexpr float kSurfaceReadings[] = {6.0f, 10.0f, 15.0f};
 // farness cue.
 struct CueWeights {
     float prior, layout, farness, defocus;
+    // Share of the content's height, from the top, where the farness cue counts; it fades out
+    // towards that line. 0: all of it.
+    float hazeReach;
 };
 
 CueWeights weightsFor(ScenePrior kind) {
     switch (kind) {
     case ScenePrior::Portrait:
-        return {0.35f, 0.55f, 0.10f, 0.25f};
+        return {0.35f, 0.55f, 0.10f, 0.25f, 0.0f};
     case ScenePrior::Landscape:
         // Distant scenes are sharp all over; haze and sky carry more of the depth.
-        return {0.30f, 0.60f, 0.20f, 0.10f};
+        return {0.30f, 0.60f, 0.20f, 0.10f, 0.0f};
     case ScenePrior::Mixed:
         break;
     }
-    return {0.20f, 0.70f, 0.05f, 0.20f};
+    // Haze and sky lie above the horizon; lower down, a bright surface with little colour
+    // and detail is mostly a white wall, sheet or object, as near as anything else there.
+    return {0.20f, 0.70f, 0.05f, 0.20f, 0.5f};
 }
 
 // Each depth sample becomes the nearest of itself and its left and right neighbours. The
@@ -89,7 +94,10 @@ void capRow(int width, const std::uint8_t* __restrict cap, std::uint8_t* __restr
 class ClassicalEstimator final : public DepthEstimator {
 public:
     explicit ClassicalEstimator(const DepthFilterOptions& options)
-        : kind_(options.scenePrior), weights_(weightsFor(options.scenePrior)), people_(options.faceModel) {}
+        : kind_(options.scenePrior),
+          weights_(weightsFor(options.scenePrior)),
+          holdSides_(!options.floatingWindow),
+          people_(options.faceModel) {}
 
     void estimate(const Yuv420View& picture, DepthMap& depth) override {
         const int halfW = (picture.y.width + 1) / 2;
@@ -163,7 +171,7 @@ public:
         guided_.solve(GuideChannels{&workY_, &workU_, &workV_}, raw_, kGuideRadius, kGuideEps);
         guided_.apply(halfY_, refined_);
         widenNearEdges(refined_, depth.values);
-        keepSidesBehindScreen(depth, halfLeft, halfRight);
+        if (holdSides_) keepSidesBehindScreen(depth, halfLeft, halfRight);
         writeBars(depth, halfLeft, halfTop, halfRight, halfBottom);
         depth.sceneCut = !havePrevious;
         noteFaces(factor, depth);
@@ -183,8 +191,15 @@ private:
         float* d = raw_.values.data();
         const CueWeights k = weights_;
         // Shifted by one so the percentile histogram sees positive values only.
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] - k.farness * z[i] - k.defocus * b[i];
+        const float contentRows = static_cast<float>(std::max(rect.bottom - rect.top, 1));
+        for (int y = 0; y < h; ++y) {
+            const float down = (static_cast<float>(y - rect.top) + 0.5f) / contentRows;
+            const float farness =
+                k.hazeReach > 0.0f ? k.farness * std::clamp(1.0f - down / k.hazeReach, 0.0f, 1.0f) : k.farness;
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            for (std::size_t i = row; i < row + static_cast<std::size_t>(w); ++i)
+                d[i] = 1.0f + k.prior * p[i] + k.layout * l[i] - farness * z[i] - k.defocus * b[i];
+        }
         // Stretch to 0..1 between robust extremes so every scene uses the whole range.
         const float low = planePercentile(raw_, rect, 0.02f, 3.0f);
         const float high = planePercentile(raw_, rect, 0.98f, 3.0f);
@@ -231,8 +246,10 @@ private:
     }
 
     // Something in front of the screen that the picture's left or right edge cuts off looks
-    // wrong (the edge is at screen depth, yet hides it). Near those edges depth is capped,
-    // from the screen plane at the edge itself up to no cap a few percent inside.
+    // wrong (the edge is at screen depth, yet hides it). The floating window moves the edge
+    // forward instead (floating_window.h) and the depth stays true up to the edge; without
+    // the window, depth near those edges is capped, from the screen plane at the edge itself
+    // up to no cap a few percent inside.
     void keepSidesBehindScreen(DepthMap& depth, int left, int right) {
         const int width = right - left;
         const int band = std::max(1, width * kSideBand / 1000);
@@ -281,6 +298,7 @@ private:
 
     ScenePrior kind_;
     CueWeights weights_;
+    bool holdSides_;  // no floating window: nothing the sides cut comes in front of the screen
     std::vector<std::uint8_t> sideCap_;
     int capLeft_ = -1;
     int capRight_ = -1;

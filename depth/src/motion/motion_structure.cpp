@@ -46,6 +46,10 @@ constexpr float kHalfTrust = 0.25f;  // accumulated confidence at which the stru
 constexpr int kSpread = 2;           // samples: measurements spread into their flat neighbourhood
 constexpr int kSmallestSide = 32;    // of the working picture, for the flow
 constexpr int kSmallestOtherSide = 8;
+// The flow's settings (OpenCV's DIS, on top of its fast preset's 8-sample patches).
+constexpr int kPatchStride = 5;
+constexpr int kDescentSteps = 4;
+constexpr int kSmoothingPasses = 2;
 
 cv::Mat wrap(FloatPlane& plane) { return {plane.height, plane.width, CV_32FC1, plane.values.data()}; }
 
@@ -78,10 +82,17 @@ struct MotionStructure::Flow {
 
 MotionStructure::MotionStructure() : flow_(std::make_unique<Flow>()) {
     keepOpenCvOnTheCallingThread();
-    // The fast preset down to half the working picture's size: about 1.5 ms at 216 x 120.
+    // The fast preset down to the working picture's own size, about 3 ms at 216 x 120: a
+    // slide moves things by a fraction of a working sample a picture, which a flow at half
+    // that size blurs into its neighbours. To pay for the finer scale, patches are placed a
+    // little further apart and descend fewer steps, and the smoothing pass runs twice, not
+    // five times; fewer descent steps also follow the grain less.
     // Where a layer ends is placed by the regions and the guided refinement, not by the flow.
     flow_->dis = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
-    flow_->dis->setFinestScale(1);
+    flow_->dis->setFinestScale(0);
+    flow_->dis->setPatchStride(kPatchStride);
+    flow_->dis->setGradientDescentIterations(kDescentSteps);
+    flow_->dis->setVariationalRefinementIterations(kSmoothingPasses);
 }
 
 MotionStructure::~MotionStructure() = default;
