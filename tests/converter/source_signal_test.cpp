@@ -115,8 +115,11 @@ TEST(SourceSignal, EverySourceComesOutAsTheSdrPictureTaggedBt709) {
             std::string("log-level=error:colorprim=bt2020:colormatrix=bt2020nc:transfer=") + transfer};
     };
     const std::vector<SourceCase> cases = {
-        {"PQ HEVC 10-bit", hdr("smpte2084"), "pq.mp4", 25},
-        {"HLG HEVC 10-bit", hdr("arib-std-b67"), "hlg.mp4", 25},
+        // Tone-mapped, the picture is close to the SDR one but not the same, and so is its
+        // depth estimate: through both views about 25 dB; left as it was coded (PQ or HLG
+        // values shown as SDR) about 15 dB.
+        {"PQ HEVC 10-bit", hdr("smpte2084"), "pq.mp4", 24},
+        {"HLG HEVC 10-bit", hdr("arib-std-b67"), "hlg.mp4", 24},
         {"10-bit 4:2:2 ProRes in MOV", {"-pix_fmt", "yuv422p10le", "-c:v", "prores_ks"}, "prores.mov", 30},
         // JPEG pictures are BT.601 in full range, as the encoder tags them.
         {"full-range JPEG pictures",

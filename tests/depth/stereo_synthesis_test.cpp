@@ -36,10 +36,9 @@ DepthMap boxDepth(int width, int height, std::uint8_t far, std::uint8_t near, st
     return depth;
 }
 
-Picture synthesize(const Picture& source, const DepthMap& depth, int strength, bool floatingWindow = true) {
+Picture synthesize(const Picture& source, const DepthMap& depth, int strength) {
     DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = strength;
-    options.floatingWindow = floatingWindow;
     Picture out(source.width, source.height, 0, 0, 0);  // 0 is never a picture value here
     Yuv420Target target = out.target();
     createStereoSynthesizer(options, source.width, source.height)->synthesize(source.view(), depth, target);
@@ -224,14 +223,11 @@ TEST(StereoSynthesis, BarsStayOnTheScreenInBothViews) {
     test::paintBlack(source, w - pillar, 0, w, h);
     test::paintBlack(source, 0, 0, w, letterbox);
     test::paintBlack(source, 0, h - letterbox, w, h);
-    // Without a floating window (whose band beside a bar Comfort tests), so the picture
-    // must meet the bars exactly.
     DepthFilterOptions options = test::onFixedScreenPlane();
     options.strength = 100;
-    options.floatingWindow = false;
     DepthMap depth;
     createClassicalEstimator(options, w, h)->estimate(source.view(), depth);
-    const Picture out = synthesize(source, depth, options.strength, options.floatingWindow);
+    const Picture out = synthesize(source, depth, options.strength);
     for (int y = letterbox; y < h - letterbox; y += 10) {
         for (bool right : {false, true}) {
             const int offset = right ? w / 2 : 0;

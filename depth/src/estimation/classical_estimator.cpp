@@ -94,10 +94,7 @@ void capRow(int width, const std::uint8_t* __restrict cap, std::uint8_t* __restr
 class ClassicalEstimator final : public DepthEstimator {
 public:
     explicit ClassicalEstimator(const DepthFilterOptions& options)
-        : kind_(options.scenePrior),
-          weights_(weightsFor(options.scenePrior)),
-          holdSides_(!options.floatingWindow),
-          people_(options.faceModel) {}
+        : kind_(options.scenePrior), weights_(weightsFor(options.scenePrior)), people_(options.faceModel) {}
 
     void estimate(const Yuv420View& picture, DepthMap& depth) override {
         const int halfW = (picture.y.width + 1) / 2;
@@ -171,7 +168,7 @@ public:
         guided_.solve(GuideChannels{&workY_, &workU_, &workV_}, raw_, kGuideRadius, kGuideEps);
         guided_.apply(halfY_, refined_);
         widenNearEdges(refined_, depth.values);
-        if (holdSides_) keepSidesBehindScreen(depth, halfLeft, halfRight);
+        keepSidesBehindScreen(depth, halfLeft, halfRight);
         writeBars(depth, halfLeft, halfTop, halfRight, halfBottom);
         depth.sceneCut = !havePrevious;
         noteFaces(factor, depth);
@@ -246,10 +243,8 @@ private:
     }
 
     // Something in front of the screen that the picture's left or right edge cuts off looks
-    // wrong (the edge is at screen depth, yet hides it). The floating window moves the edge
-    // forward instead (floating_window.h) and the depth stays true up to the edge; without
-    // the window, depth near those edges is capped, from the screen plane at the edge itself
-    // up to no cap a few percent inside.
+    // wrong (the edge is at screen depth, yet hides it). Near those edges depth is capped,
+    // from the screen plane at the edge itself up to no cap a few percent inside.
     void keepSidesBehindScreen(DepthMap& depth, int left, int right) {
         const int width = right - left;
         const int band = std::max(1, width * kSideBand / 1000);
@@ -298,7 +293,6 @@ private:
 
     ScenePrior kind_;
     CueWeights weights_;
-    bool holdSides_;  // no floating window: nothing the sides cut comes in front of the screen
     std::vector<std::uint8_t> sideCap_;
     int capLeft_ = -1;
     int capRight_ = -1;
