@@ -482,7 +482,8 @@ PipelineOutcome PipelineJob::run() {
         synthesis.emplace(std::move(p.synthesizer), p.depthOutput, p.control, p.counters, p.queues,
                           std::move(p.subtitles), pictures.timeBase,
                           SubtitleDepth::lookAheadPictures(pictures.width, pictures.height));
-        synthesis->noteShotStartsIn(p.shots);
+        // Only pieces record them (and forget the ones no piece needs any more).
+        if (p.pieces) synthesis->noteShotStartsIn(p.shots);
     }
 
     p.running = true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "clip_factory.h"
 #include "e2e_fixture.h"
@@ -28,13 +29,19 @@ protected:
 
     // Converts `name`.mp4, a four-second clip's packets repeated `repeats` times (so that a
     // long source costs seconds to make), through the save dialog into `name`_SBS.mp4; returns
-    // once the convert button shows its stop face.
-    void startJob(const std::string& name, int repeats) {
+    // once the convert button shows its stop face. `picturesPerSecond`: the repeated clip made
+    // again at that rate (a long source with few pictures to convert); 0 keeps the clip's 25.
+    void startJob(const std::string& name, int repeats, int picturesPerSecond = 0) {
         const fs::path piece = makeClip("piece.mp4", 4.0);
         source = root / (name + ".mp4");
-        ASSERT_TRUE(test::runFfmpeg({"-stream_loop", std::to_string(repeats - 1), "-i", piece.u8string(), "-c", "copy",
-                                     "-movflags", "+faststart", source.u8string()},
-                                    root));
+        std::vector<std::string> make = {"-stream_loop", std::to_string(repeats - 1), "-i", piece.u8string()};
+        if (picturesPerSecond > 0)
+            make.insert(make.end(), {"-vf", "fps=" + std::to_string(picturesPerSecond), "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-c:a", "copy"});
+        else
+            make.insert(make.end(), {"-c", "copy"});
+        make.insert(make.end(), {"-movflags", "+faststart", source.u8string()});
+        ASSERT_TRUE(test::runFfmpeg(make, root));
         ASSERT_TRUE(startApp());
         ASSERT_TRUE(openSourceByButton(source));
         ASSERT_TRUE(restPointer());
@@ -139,15 +146,16 @@ long lastPictureCount(const std::string& text, std::size_t from) {
 // same source and output continues it: a line says so, the converter's count (the bar's
 // reading) starts where it stopped, and the finished file holds the whole source once.
 TEST_F(StopAndQuit, ConvertingAgainContinuesAStoppedJob) {
-    // Eighty seconds: one piece of work (a minute of the source each) and the stop inside the
-    // second.
-    ASSERT_NO_FATAL_FAILURE(startJob("film", 20));
-    const long sourcePictures = 20 * 4 * 25;
-    const long pieceOfWork = 60 * 25;
+    // Two minutes at 5 pictures a second: a piece of work is a minute of the source, so one
+    // piece closes after 300 pictures, and the stop lands inside the second.
+    ASSERT_NO_FATAL_FAILURE(startJob("film", 30, 5));
+    int sourcePictures = 0;
+    ASSERT_TRUE(decodesCleanly(source, root, &sourcePictures));
+    const long pieceOfWork = 60 * 5;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (lastPictureCount(EndToEnd::output(), 0) < pieceOfWork + 25 && std::chrono::steady_clock::now() < deadline)
+    while (lastPictureCount(EndToEnd::output(), 0) < pieceOfWork + 5 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(lastPictureCount(EndToEnd::output(), 0), pieceOfWork + 25) << "the first minute was never converted";
+    ASSERT_GE(lastPictureCount(EndToEnd::output(), 0), pieceOfWork + 5) << "the first minute was never converted";
     dialog->queueBoxButton("确定");
     // From the pointer's place of rest: a click where the pointer already is (the convert
     // press left it there) waits for a motion that never comes.
@@ -169,8 +177,8 @@ TEST_F(StopAndQuit, ConvertingAgainContinuesAStoppedJob) {
     const std::string all = EndToEnd::output();
     const std::size_t firstStatus = all.find("frame=", secondJob);
     ASSERT_NE(firstStatus, std::string::npos);
-    // (A minute of the looped clip holds a few pictures less than 25 a second.)
-    EXPECT_GE(std::strtol(all.c_str() + firstStatus + 6, nullptr, 10), pieceOfWork - 25)
+    // (Within a picture: the minute's end need not fall on one.)
+    EXPECT_GE(std::strtol(all.c_str() + firstStatus + 6, nullptr, 10), pieceOfWork - 1)
         << "the count starts where the work stopped, not at 0";
     shot("continuing");
     ASSERT_TRUE(followJob(2, 240));
