@@ -20,6 +20,8 @@
 # (the rendered size, default 640 360), then optionally --dump DIR to write each shot's
 # last picture, its true depth and ours as PGM files (ImageMagick turns them into PNG) to
 # look at; with --real, also each photograph's and the last picture of each of its clips.
+# --only PARTS narrows the run to some of photographs, truck, forward and rendered
+# (comma-separated), to tune one part quickly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${KALO_BUILD_DIR:-build}

@@ -7,10 +7,11 @@
 // range (on still shots all of it is flicker; on moving shots the truth's own change is
 // printed beside it).
 //
-//   kalo-depth-quality [--real DIR] [width height] [--dump DIR]   (default 640 360)
+//   kalo-depth-quality [--real DIR] [width height] [--dump DIR] [--only PARTS]   (default 640 360)
 // --real DIR: the scene folders bench/fetch_stereo_data.sh writes. --dump writes each
 // shot's last picture (luma), its true depth and ours as PGM files (for the real scenes:
-// the photograph and the last picture of each clip).
+// the photograph and the last picture of each clip). --only PARTS: a comma-separated choice
+// of photographs, truck, forward and rendered, to tune one part without waiting for all.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
     int height = 360;
     std::string dump;
     std::string real;
+    std::string only = "photographs,truck,forward,rendered";
     std::vector<std::string> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
             dump = argv[++i];
         else if (argument == "--real" && i + 1 < argc)
             real = argv[++i];
+        else if (argument == "--only" && i + 1 < argc)
+            only = argv[++i];
         else
             sizes.push_back(argument);
     }
@@ -226,18 +230,34 @@ int main(int argc, char** argv) {
         width = std::atoi(sizes[0].c_str());
         height = std::atoi(sizes[1].c_str());
     }
-    if ((sizes.size() != 0 && sizes.size() != 2) || width < 64 || height < 36) {
-        std::fprintf(stderr, "usage: kalo-depth-quality [--real DIR] [width height] [--dump DIR]\n");
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= only.size();) {
+        const std::size_t comma = std::min(only.find(',', from), only.size());
+        parts.push_back(only.substr(from, comma - from));
+        from = comma + 1;
+    }
+    const auto wants = [&parts](const char* part) {
+        return std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
+    const bool partsKnown = std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part == "photographs" || part == "truck" || part == "forward" || part == "rendered";
+    });
+    if ((sizes.size() != 0 && sizes.size() != 2) || width < 64 || height < 36 || !partsKnown) {
+        std::fprintf(stderr,
+                     "usage: kalo-depth-quality [--real DIR] [width height] [--dump DIR] [--only PARTS]\n"
+                     "PARTS: comma-separated, of photographs, truck, forward, rendered\n");
         return 2;
     }
     const std::filesystem::path faceModel = kalo::depth::faceModelIn(std::filesystem::path(argv[0]).parent_path());
     // Real photographs are judged first; the rendered scenes follow as the second table.
     if (!real.empty()) {
         if (!dump.empty()) std::filesystem::create_directories(dump);
-        if (!runRealSceneBench({real, faceModel, dump})) return 1;
+        if (!runRealSceneBench({real, faceModel, dump, wants("photographs"), wants("truck"), wants("forward")}))
+            return 1;
     } else {
         std::printf("no real photographs: --real DIR scores the scenes bench/fetch_stereo_data.sh DIR writes\n\n");
     }
+    if (!wants("rendered")) return 0;
     const std::vector<Shot> shots = {
         {"smooth ball before a striped wall", ballBeforeStripes(), 6, [](int) { return still(); }, 0},
         {"poster and balls before bricks", posterOnBricks(), 6, [](int) { return still(); }, 0},

@@ -288,6 +288,19 @@ void printClipTable(const char* title, const std::vector<StereoScene>& scenes, C
     table.printMeans();
 }
 
+void printPhotographTable(const std::vector<StereoScene>& scenes, const RealSceneBenchOptions& options) {
+    std::printf("\nphotographs, each fed %d times as a still shot\n", kStillRepeats);
+    std::printf("%-17s   %-16s   %-16s   %7s\n", "", "rank correlation", "ordering", "");
+    std::printf("%-12s %4s   %8s%8s   %8s%8s   %7s\n", "scene", "year", "ours", "grad", "ours", "grad", "pairs");
+    ScoreTable photos({{3, 8, 3}, {0, 8, 3}, {3, 8, 3}, {0, 8, 3}, {3, 7, 0}});
+    for (const StereoScene& scene : scenes) {
+        const PhotoScore s = scorePhotograph(scene, options);
+        photos.add(scene, {s.ours.rank, s.gradient.rank, s.ours.ordering, s.gradient.ordering,
+                           static_cast<double>(s.ours.pairs)});
+    }
+    photos.printMeans();
+}
+
 }  // namespace
 
 bool runRealSceneBench(const RealSceneBenchOptions& options) {
@@ -317,26 +330,20 @@ bool runRealSceneBench(const RealSceneBenchOptions& options) {
     std::printf("ordering: share of sample pairs across a true depth step put in the right order (0.5: chance)\n");
     std::printf("grad: lower in the picture is nearer; DIS: OpenCV's DIS optical flow magnitude (clips)\n");
 
-    std::printf("\nphotographs, each fed %d times as a still shot\n", kStillRepeats);
-    std::printf("%-17s   %-16s   %-16s   %7s\n", "", "rank correlation", "ordering", "");
-    std::printf("%-12s %4s   %8s%8s   %8s%8s   %7s\n", "scene", "year", "ours", "grad", "ours", "grad", "pairs");
-    ScoreTable photos({{3, 8, 3}, {0, 8, 3}, {3, 8, 3}, {0, 8, 3}, {3, 7, 0}});
-    for (const StereoScene& scene : scenes) {
-        const PhotoScore s = scorePhotograph(scene, options);
-        photos.add(scene, {s.ours.rank, s.gradient.rank, s.ours.ordering, s.gradient.ordering,
-                           static_cast<double>(s.ours.pairs)});
-    }
-    photos.printMeans();
-
+    if (options.photographs) printPhotographTable(scenes, options);
     char title[160];
-    std::snprintf(title, sizeof title,
-                  "truck clips: %d pictures, the camera sliding sideways by the pair's baseline; scored after %d",
-                  kClipPictures, kWarmUp);
-    printClipTable(title, scenes, Clip::Truck, options);
-    std::snprintf(title, sizeof title,
-                  "forward clips: %d pictures, the camera moving towards the scene; scored after %d", kClipPictures,
-                  kWarmUp);
-    printClipTable(title, scenes, Clip::Forward, options);
+    if (options.truck) {
+        std::snprintf(title, sizeof title,
+                      "truck clips: %d pictures, the camera sliding sideways by the pair's baseline; scored after %d",
+                      kClipPictures, kWarmUp);
+        printClipTable(title, scenes, Clip::Truck, options);
+    }
+    if (options.forward) {
+        std::snprintf(title, sizeof title,
+                      "forward clips: %d pictures, the camera moving towards the scene; scored after %d", kClipPictures,
+                      kWarmUp);
+        printClipTable(title, scenes, Clip::Forward, options);
+    }
     std::printf("\n");
     return true;
 }

@@ -16,6 +16,8 @@ struct RealSceneBenchOptions {
     std::filesystem::path folder;      // one subfolder per scene
     std::filesystem::path faceModel;   // as the converter ships it; empty: none
     std::filesystem::path dumpFolder;  // empty: no pictures written
+    // Which tables to score; all three unless narrowed (--only), to tune one part quickly.
+    bool photographs = true, truck = true, forward = true;
 };
 
 // False, with one line on stderr, when the folder holds no scene that can be read.
