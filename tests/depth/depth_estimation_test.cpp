@@ -377,6 +377,32 @@ TEST(DepthEstimation, TiltedGroundPlaneGetsNearerTowardsTheBottom) {
     }
 }
 
+// A plaza seen from above: the pavement fills the frame, edge to edge, and the walkers on it
+// are held all round by it. They stand where they meet it, so none comes out nearer than
+// the pavement at the bottom of the picture, and the pavement still nears towards the bottom.
+TEST(DepthEstimation, WalkersOnAFloorSeenFromAboveStandOnIt) {
+    const int w = 640;
+    const int h = 360;
+    Picture picture(w, h);
+    test::paintTexture(picture, 0, 0, w, h, 200, 4, 24, 5);
+    struct Walker {
+        int x, y;  // top left; each 16 x 44 pixels
+    };
+    const Walker walkers[] = {{120, 60}, {300, 110}, {470, 150}, {200, 190}, {540, 70}};
+    for (const Walker& walker : walkers)
+        test::paintTexture(picture, walker.x, walker.y, walker.x + 16, walker.y + 44, 45, 25, 6, 9);
+    auto estimator = createClassicalEstimator(DepthFilterOptions{}, w, h);
+    DepthMap depth;
+    estimator->estimate(picture.view(), depth);
+    const double bottom = test::meanDepth(depth, w, h, 0, h - 40, w, h);
+    const double top = test::meanDepth(depth, w, h, 0, 0, w, 40);
+    EXPECT_GT(bottom, top + 3.0) << "the pavement nears towards the bottom";
+    for (const Walker& walker : walkers) {
+        SCOPED_TRACE(walker.x);
+        EXPECT_LT(test::meanDepth(depth, w, h, walker.x + 4, walker.y + 8, walker.x + 12, walker.y + 40), bottom);
+    }
+}
+
 TEST(DepthEstimation, StillShotHoldsStillAndSmoothingCalmsSensorNoise) {
     const int w = 480;
     const int h = 270;

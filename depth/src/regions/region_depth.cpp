@@ -89,8 +89,12 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
         // from top to bottom leaves the background beside it.)
         const float onLeft = 1.0f - ramp(static_cast<float>(r.minX - left) / width, 0.0f, kEdgeReach);
         const float onRight = 1.0f - ramp(static_cast<float>(right - 1 - r.maxX) / width, 0.0f, kEdgeReach);
-        const float backdrop = onBottom * onTop * onLeft * onRight;
-        r.level = (1.0f - backdrop) * rowNearness(lowest);
+        r.backdrop = onBottom * onTop * onLeft * onRight;
+        r.onBottom = onBottom;
+        r.feet = rowNearness(lowest);
+        r.level = (1.0f - r.backdrop) * r.feet;
+        r.floorFrom = 1.0f;
+        r.lying = 0.0f;
     }
 
     // Figure and ground: a region most of whose border one larger region holds stands in
@@ -121,18 +125,55 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
     std::sort(order_.begin(), order_.end(), [&](int a, int b) {
         return regions_[static_cast<std::size_t>(a)].area > regions_[static_cast<std::size_t>(b)].area;
     });
+    auto held = [&](int label) {
+        const Neighbour& n = mainNeighbour[static_cast<std::size_t>(label)];
+        const int total = borderTotal[static_cast<std::size_t>(label)];
+        return ramp(static_cast<float>(n.shared) / static_cast<float>(std::max(total, 1)), kSurroundedFrom,
+                    kSurroundedTo);
+    };
+    auto figureOf = [&](int label) {
+        const Region& r = regions_[static_cast<std::size_t>(label)];
+        const Region& around = regions_[static_cast<std::size_t>(mainNeighbour[static_cast<std::size_t>(label)].label)];
+        return (1.0f - r.ground) * (1.0f - around.ground) * held(label) *
+               ramp(static_cast<float>(around.area) / static_cast<float>(r.area), kLargerFrom, kLargerTo);
+    };
+    // A figure the backdrop holds all round, above the bottom edge, lies on it: a walker on a
+    // floor seen from above that fills the frame, a poster on a wall. What lies on it shows
+    // where the backdrop is a floor: below the lowest row of the farthest such figure (one
+    // held by half counts as if it stood half the picture lower, so the floor grows in
+    // smoothly) it nears towards the bottom edge as a ground does; above, wall or floor too
+    // far to tell, it stays flat and far. Were it flat all the way down, everything lying on
+    // it would come out nearer than its own bottom rows.
+    for (int label = 0; label < count; ++label) {
+        const Neighbour& n = mainNeighbour[static_cast<std::size_t>(label)];
+        if (n.label < 0) continue;
+        const Region& r = regions_[static_cast<std::size_t>(label)];
+        Region& around = regions_[static_cast<std::size_t>(n.label)];
+        const float lies = figureOf(label) * around.backdrop * (1.0f - r.onBottom);
+        around.floorFrom = std::min(around.floorFrom, r.feet + (1.0f - lies));
+    }
     for (const int label : order_) {
         Region& r = regions_[static_cast<std::size_t>(label)];
         const Neighbour& n = mainNeighbour[static_cast<std::size_t>(label)];
         if (n.label < 0) continue;
         const Region& around = regions_[static_cast<std::size_t>(n.label)];
-        const int total = borderTotal[static_cast<std::size_t>(label)];
-        const float figure = (1.0f - r.ground) * (1.0f - around.ground) *
-                             ramp(static_cast<float>(n.shared) / static_cast<float>(std::max(total, 1)),
-                                  kSurroundedFrom, kSurroundedTo) *
-                             ramp(static_cast<float>(around.area) / static_cast<float>(r.area), kLargerFrom, kLargerTo);
-        const float inFront = std::min(1.0f, around.level + kFigureStep);
-        if (inFront > r.level) r.level += figure * (inFront - r.level);
+        const float figure = figureOf(label);
+        // A figure lying on the backdrop is as near as the backdrop where it stands, not as
+        // near as its lowest row would say. One that the bottom edge cuts stands before it
+        // on ground out of the picture.
+        const float inFront = std::min(1.0f, around.level + around.backdrop * around.floorAt(r.feet) + kFigureStep);
+        const float lies = figure * around.backdrop * (1.0f - r.onBottom);
+        const bool behind = inFront <= r.level;
+        r.level += (behind ? lies : figure) * (inFront - r.level);
+        r.lying = behind ? lies : 0.0f;
+        // The pieces of a figure that lies on the backdrop (its rim and its middle, which the
+        // picture's grain and the blur of its outline tell apart) lie with it, however alike
+        // their sizes: the piece held all round by one that lies is no nearer than it.
+        const float withPiece = held(label) * around.lying;
+        if (withPiece > 0.0f && around.level < r.level) {
+            r.level += withPiece * (around.level - r.level);
+            r.lying = std::max(r.lying, withPiece);
+        }
     }
 
     // What rests on something stands where it does: a head on its body, the upper half of
@@ -186,7 +227,7 @@ void RegionDepth::estimate(const RegionMap& map, int left, int top, int right, i
         const float rowLevel = rowNearness(y);
         for (int x = left; x < right; ++x) {
             const Region& r = regions_[static_cast<std::size_t>(labels[x])];
-            out[x] = r.level + r.ground * (rowLevel - r.level);
+            out[x] = r.level + r.ground * (rowLevel - r.level) + r.backdrop * r.floorAt(rowLevel);
         }
     }
 }
