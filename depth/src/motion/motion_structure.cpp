@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -19,37 +20,64 @@ constexpr float kFlatStep = 1.5f;  // luma steps per sample below which the flow
 constexpr float kSharpStep = 8.0f;
 // DIS fills flat areas from their edges, which is mostly right: they keep a little trust.
 constexpr float kFlatTrust = 0.6f;
-// The spread of inverse depth (as the summed shift between the middle half of the samples)
-// below which the camera shows no parallax: flow on a still, grainy picture wanders by a few
-// hundredths of a sample a picture, and a pan's or zoom's remainder after the model by little
+// The spread of inverse depth (as the shift over the baseline between the middle half of the
+// samples) below which the camera shows no parallax: flow on a still, grainy picture wanders
+// by a few hundredths of a sample, and a pan's or zoom's remainder after the model by little
 // more.
-constexpr float kLeak = 0.8f;  // of the summed residuals, a picture: about five pictures' worth
 constexpr float kNoParallax = 0.15f;
-constexpr double kLasting = 2.8;  // the sum against one picture's, for parallax that lasts
+// Parallax lasts: the shifts two successive measurements find along the translation's lines
+// agree (their correlation), where grain's do not (the two pairs of pictures share no
+// picture, so their grain is unrelated).
+constexpr double kLasting = 0.5;
 constexpr float kClearParallax = 0.5f;
-constexpr float kMeasured = 0.3f;
+// A camera's parallax follows the scene's layout, which the single picture shows too: their
+// correlation over a shot is rarely below 0.3 (on real photographs slid sideways, a picture's
+// lies between 0.07 and 0.94, 0.25 to 0.94 for a shot's median). People walking before a
+// still camera leave residuals that follow where and which way each walks, not the layout
+// (about 0.06): with little relation the parallax is not trusted.
+constexpr float kUnrelated = 0.1f;
+constexpr float kRelated = 0.3f;
+constexpr double kRelationMemory = 0.7;  // of the shot's relation so far, each picture
+constexpr float kMeasured = 0.3f;        // confidence from which a sample counts in the statistics
 // Forward motion's parallax is weaker and less sure than a slide's (it vanishes towards the
 // heading, and the model's zoom takes up much of it): it is trusted less.
 constexpr float kRadialTrust = 0.4f;
 constexpr double kZoomShift = 0.03;       // samples at the picture's edge a picture: the camera zooms
 constexpr double kFarthestHeading = 3.0;  // half picture sizes from the middle
 constexpr double kAlongTheLines = 0.7;    // share of the residuals' energy along the translation's lines
-constexpr float kGrainShift = 0.2f;  // flow below this is taken for grain: nothing moved  // confidence from which a
-                                     // sample counts in the statistics
+constexpr float kGrainShift = 0.2f;       // flow below this is taken for grain: nothing moved
 // A carried structure's confidence falls by this each picture that measures parallax (so new
 // views of the scene take over) and by the second while the camera holds still (so what a
 // move revealed stays for the rest of the shot).
-constexpr float kDecayMoving = 0.85f;
+constexpr float kDecayMoving = 0.92f;
 constexpr float kDecayStill = 0.995f;
 constexpr float kMostConfidence = 4.0f;
-constexpr float kHalfTrust = 0.25f;  // accumulated confidence at which the structure is half trusted
-constexpr int kSpread = 2;           // samples: measurements spread into their flat neighbourhood
-constexpr int kSmallestSide = 32;    // of the working picture, for the flow
+// Accumulated confidence at which the structure is half trusted: a slide's parallax soon
+// outweighs the single-picture cues; a forward move's, which the model's zoom partly takes up,
+// less soon.
+constexpr float kHalfTrust = 0.01f;
+constexpr float kRadialHalfTrust = 0.2f;
+constexpr int kSpread = 1;         // samples: measurements spread into their flat neighbourhood
+constexpr int kSmallestSide = 32;  // of the working picture, for the flow
 constexpr int kSmallestOtherSide = 8;
-// The flow's settings (OpenCV's DIS, on top of its fast preset's 8-sample patches).
-constexpr int kPatchStride = 5;
+// Parallax is measured against the picture this many before: one picture's shift is a small
+// fraction of a working sample on a slow slide, about what the flow's own error is, and the
+// error does not grow with the baseline while the parallax does.
+constexpr int kBaseline = 4;
+// The measuring flow is the dearest step; once a shot's structure has built up it is only
+// refined, so after the shot's first few pictures parallax is measured on every other one.
+constexpr int kMeasureEvery = 2;
+constexpr int kEveryPictureAtFirst = 6;
+// The measuring flow's settings (OpenCV's DIS, on top of its fast preset): small patches, close
+// together, at the working picture's own size, so that a layer's parallax is not spread over
+// its neighbours', and two smoothing passes, which fill the flat areas from their edges.
+constexpr int kMeasuringPatch = 3;
+constexpr int kMeasuringStride = 2;
 constexpr int kDescentSteps = 4;
 constexpr int kSmoothingPasses = 2;
+// The flow that only carries the depth's state from picture to picture needs no such detail:
+// OpenCV's ultrafast preset at half the working size.
+constexpr int kCarryingScale = 1;
 
 cv::Mat wrap(FloatPlane& plane) { return {plane.height, plane.width, CV_32FC1, plane.values.data()}; }
 
@@ -63,16 +91,24 @@ float percentileOf(std::vector<float>& values, float fraction) {
     return *at;
 }
 
+void splitInto(const cv::Mat& shifts, FlowField& into) {
+    ensureSize(into.dx, shifts.cols, shifts.rows);
+    ensureSize(into.dy, shifts.cols, shifts.rows);
+    cv::Mat planes[] = {wrap(into.dx), wrap(into.dy)};
+    cv::split(shifts, planes);
+}
+
 }  // namespace
 
 struct MotionStructure::Flow {
-    cv::Ptr<cv::DISOpticalFlow> dis;
-    cv::Mat previous, current, field, mapX, mapY;
+    cv::Ptr<cv::DISOpticalFlow> carrying, measuring;
+    cv::Mat current, field, measuredField, mapX, mapY;
+    std::deque<cv::Mat> before;  // the pictures before this one since the last restart, newest last
 
     // False when OpenCV refuses the pictures: then nothing is said to move.
-    bool backwards(cv::Mat& shifts) {
+    static bool backwards(cv::DISOpticalFlow& dis, const cv::Mat& from, const cv::Mat& to, cv::Mat& shifts) {
         try {
-            dis->calc(current, previous, shifts);
+            dis.calc(from, to, shifts);
             return true;
         } catch (const cv::Exception&) {
             return false;
@@ -82,17 +118,14 @@ struct MotionStructure::Flow {
 
 MotionStructure::MotionStructure() : flow_(std::make_unique<Flow>()) {
     keepOpenCvOnTheCallingThread();
-    // The fast preset down to the working picture's own size, about 3 ms at 216 x 120: a
-    // slide moves things by a fraction of a working sample a picture, which a flow at half
-    // that size blurs into its neighbours. To pay for the finer scale, patches are placed a
-    // little further apart and descend fewer steps, and the smoothing pass runs twice, not
-    // five times; fewer descent steps also follow the grain less.
-    // Where a layer ends is placed by the regions and the guided refinement, not by the flow.
-    flow_->dis = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
-    flow_->dis->setFinestScale(0);
-    flow_->dis->setPatchStride(kPatchStride);
-    flow_->dis->setGradientDescentIterations(kDescentSteps);
-    flow_->dis->setVariationalRefinementIterations(kSmoothingPasses);
+    flow_->carrying = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_ULTRAFAST);
+    flow_->carrying->setFinestScale(kCarryingScale);
+    flow_->measuring = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
+    flow_->measuring->setFinestScale(0);
+    flow_->measuring->setPatchSize(kMeasuringPatch);
+    flow_->measuring->setPatchStride(kMeasuringStride);
+    flow_->measuring->setGradientDescentIterations(kDescentSteps);
+    flow_->measuring->setVariationalRefinementIterations(kSmoothingPasses);
 }
 
 MotionStructure::~MotionStructure() = default;
@@ -100,46 +133,64 @@ MotionStructure::~MotionStructure() = default;
 void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& reference, const WorkRect& rect, bool restart) {
     const int w = luma.width;
     const int h = luma.height;
-    for (FloatPlane* plane : {&nearness_, &confidence_, &accumulated_, &carried_, &carriedConfidence_})
+    for (FloatPlane* plane : {&nearness_, &confidence_, &accumulated_, &carried_, &carriedConfidence_, &lastInverse_})
         ensureSize(*plane, w, h);
-    parallax_ = 0;
 
     Flow& f = *flow_;
     // Rounded and saturated to 8 bits, which DIS takes.
     cv::Mat(h, w, CV_32FC1, const_cast<float*>(luma.values.data())).convertTo(f.current, CV_8U);
+    const cv::Mat* previous = f.before.empty() ? nullptr : &f.before.back();
     // DIS needs room for one level of its pyramid: a side of four patches and a patch.
-    const bool usable = !restart && f.previous.rows == h && f.previous.cols == w && std::max(w, h) >= kSmallestSide &&
-                        std::min(w, h) >= kSmallestOtherSide && rect.right - rect.left >= kSmallestOtherSide &&
-                        rect.bottom - rect.top >= kSmallestOtherSide && f.backwards(f.field);
+    const bool usable = !restart && previous != nullptr && previous->rows == h && previous->cols == w &&
+                        std::max(w, h) >= kSmallestSide && std::min(w, h) >= kSmallestOtherSide &&
+                        rect.right - rect.left >= kSmallestOtherSide && rect.bottom - rect.top >= kSmallestOtherSide &&
+                        Flow::backwards(*f.carrying, f.current, *previous, f.field);
     if (!usable) {
-        std::fill(nearness_.values.begin(), nearness_.values.end(), 0.0f);
-        std::fill(confidence_.values.begin(), confidence_.values.end(), 0.0f);
-        std::fill(accumulated_.values.begin(), accumulated_.values.end(), 0.0f);
-        std::fill(integratedX_.values.begin(), integratedX_.values.end(), 0.0f);
-        std::fill(integratedY_.values.begin(), integratedY_.values.end(), 0.0f);
-        std::fill(carriedConfidence_.values.begin(), carriedConfidence_.values.end(), 0.0f);
+        for (FloatPlane* plane : {&nearness_, &confidence_, &accumulated_, &carriedConfidence_, &lastInverse_})
+            std::fill(plane->values.begin(), plane->values.end(), 0.0f);
         motion_ = CameraMotion{};
         haveFlow_ = false;
-        std::swap(f.previous, f.current);
+        haveLastInverse_ = false;
+        related_ = false;
+        relatedness_ = 0;
+        parallax_ = 0;
+        sinceMeasured_ = kMeasureEvery - 1;
+        shotPictures_ = 0;
+        f.before.clear();
+        f.before.push_back(f.current.clone());
         return;
     }
-    ensureSize(field_.dx, w, h);
-    ensureSize(field_.dy, w, h);
-    cv::Mat planes[] = {wrap(field_.dx), wrap(field_.dy)};
-    cv::split(f.field, planes);
+    splitInto(f.field, field_);
     buildMaps();
     haveFlow_ = true;
-
     measureTexture(luma, rect);
-    motion_ = fitter_.fit(field_, texture_, rect, residualX_, residualY_);
-    integrateResiduals();
-    heading_ = zoomsAboutItsHeading(rect);
-    if (!heading_) findTranslationLines(integratedX_, integratedY_, texture_, rect, motion_);
     carryForward();
-    const bool moving = measureParallax(rect);
-    const float sign = moving ? nearSign(reference, rect) : 1.0f;
-    fuse(rect, sign);
-    std::swap(f.previous, f.current);
+    carryAlong(lastInverse_);
+
+    // Against the picture kBaseline before, or the shot's first while it has fewer; every
+    // kMeasureEvery pictures. In between the structure is only carried along.
+    ++shotPictures_;
+    if (++sinceMeasured_ >= kMeasureEvery || shotPictures_ <= kEveryPictureAtFirst) {
+        sinceMeasured_ = 0;
+        parallax_ = 0;
+        bool moving = false;
+        if (Flow::backwards(*f.measuring, f.current, f.before.front(), f.measuredField)) {
+            splitInto(f.measuredField, measuredFlow_);
+            motion_ = fitter_.fit(measuredFlow_, texture_, rect, residualX_, residualY_);
+            heading_ = zoomsAboutItsHeading(rect, static_cast<int>(f.before.size()));
+            if (!heading_) findTranslationLines(residualX_, residualY_, texture_, rect, motion_);
+            moving = measureParallax(rect);
+        } else {
+            motion_ = CameraMotion{};
+            haveLastInverse_ = false;
+        }
+        const float sign = moving ? nearSign(reference, rect) : 1.0f;
+        fuse(rect, sign, true);
+    } else {
+        fuse(rect, 1.0f, false);
+    }
+    f.before.push_back(f.current.clone());
+    while (static_cast<int>(f.before.size()) > kBaseline) f.before.pop_front();
 }
 
 // How far the flow can be trusted at each sample: the luma's steps across and down, gathered
@@ -209,34 +260,14 @@ bool MotionStructure::carryAlong(FloatPlane& plane) {
     return true;
 }
 
-// Parallax grows with the distance the camera has moved; one picture's may be lost in the
-// grain. What the camera's motion leaves is summed along each sample's path over the last
-// few pictures (leaking, so a change of direction is followed).
-void MotionStructure::integrateResiduals() {
-    ensureSize(integratedX_, residualX_.width, residualX_.height);
-    ensureSize(integratedY_, residualX_.width, residualX_.height);
-    if (!motion_.fitted) {
-        std::fill(integratedX_.values.begin(), integratedX_.values.end(), 0.0f);
-        std::fill(integratedY_.values.begin(), integratedY_.values.end(), 0.0f);
-        return;
-    }
-    carryAlong(integratedX_);
-    carryAlong(integratedY_);
-    const std::size_t n = integratedX_.values.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        integratedX_.values[i] = kLeak * integratedX_.values[i] + residualX_.values[i];
-        integratedY_.values[i] = kLeak * integratedY_.values[i] + residualY_.values[i];
-    }
-}
-
 // A camera moving forward (or back) sees the backdrop grow (or shrink) about the point it
 // heads for, which the model takes up as a zoom; that point is then the epipole, found far
 // more surely from the model than from the few samples the residuals leave.
-bool MotionStructure::zoomsAboutItsHeading(const WorkRect& rect) {
+bool MotionStructure::zoomsAboutItsHeading(const WorkRect& rect, int pictures) {
     if (!motion_.fitted) return false;
     const double* m = motion_.model;
     const double halfSize = std::max(rect.right - rect.left, rect.bottom - rect.top) / 2.0;
-    if (std::fabs(m[2]) * halfSize < kZoomShift) return false;
+    if (std::fabs(m[2]) * halfSize < kZoomShift * pictures) return false;
     // Where the model's shift, zoom and roll leave a sample in place.
     const double det = m[2] * m[2] + m[3] * m[3];
     const double cx = -(m[2] * m[0] - m[3] * m[1]) / det;
@@ -258,13 +289,16 @@ void MotionStructure::carryForward() {
 }
 
 bool MotionStructure::measureParallax(const WorkRect& rect) {
-    const int w = integratedX_.width;
-    const int h = integratedX_.height;
+    const int w = residualX_.width;
+    const int h = residualX_.height;
     ensureSize(inverse_, w, h);
     ensureSize(measured_, w, h);
     std::fill(inverse_.values.begin(), inverse_.values.end(), 0.0f);
     std::fill(measured_.values.begin(), measured_.values.end(), 0.0f);
-    if (!motion_.fitted) return false;
+    if (!motion_.fitted) {
+        haveLastInverse_ = false;
+        return false;
+    }
 
     const float size = static_cast<float>(std::max(rect.right - rect.left, rect.bottom - rect.top));
     // Radial parallax grows with the distance from the epipole: per unit of that distance it
@@ -272,17 +306,15 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
     const float nearEpipole = 0.15f * size;
     double acrossEnergy = 0;
     double allEnergy = 0;
-    double summedAlong = 0;
-    double pictureAlong = 0;
+    double agreement = 0, lastEnergy = 0, thisEnergy = 0;  // with the last measurement
     for (int y = rect.top; y < rect.bottom; ++y) {
-        const float* rx = integratedX_.row(y);
-        const float* ry = integratedY_.row(y);
-        const float* rx1 = residualX_.row(y);
-        const float* ry1 = residualY_.row(y);
+        const float* rx = residualX_.row(y);
+        const float* ry = residualY_.row(y);
         const float* texture = texture_.row(y);
         const float* xx = stepXX_.row(y);
         const float* xy = stepXY_.row(y);
         const float* yy = stepYY_.row(y);
+        const float* last = lastInverse_.row(y);
         float* inv = inverse_.row(y);
         float* c = measured_.row(y);
         for (int x = rect.left; x < rect.right; ++x) {
@@ -294,9 +326,10 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
             const float across = std::fabs(rx[x] * ly - ry[x] * lx) / length;
             inv[x] = along / length;
             acrossEnergy += texture[x] * across * across;
-            summedAlong += texture[x] * std::fabs(along);
-            pictureAlong += texture[x] * std::fabs(rx1[x] * lx + ry1[x] * ly) / length;
             allEnergy += texture[x] * (along * along + across * across);
+            agreement += texture[x] * inv[x] * last[x];
+            lastEnergy += texture[x] * last[x] * last[x];
+            thisEnergy += texture[x] * inv[x] * inv[x];
             // Motion off the translation's line is the sample's own, not parallax.
             const float own = ramp(across, 0.15f + 0.35f * std::fabs(along), 0.3f + 0.7f * std::fabs(along));
             const float epipole = motion_.radial ? kRadialTrust * clamp01(length / nearEpipole) : 1.0f;
@@ -306,15 +339,16 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
             c[x] = (kFlatTrust + (1.0f - kFlatTrust) * ramp(step, kFlatStep, kSharpStep)) * (1.0f - own) * epipole;
         }
     }
+    const bool hadLast = haveLastInverse_;
+    std::copy(inverse_.values.begin(), inverse_.values.end(), lastInverse_.values.begin());
+    haveLastInverse_ = true;
 
     // The camera's translation lays all parallax along its lines; when most of what remains
     // runs across them, the motion is something else (things moving by themselves, a
     // motion the model does not know) and says nothing of depth.
     if (allEnergy <= 0 || acrossEnergy > (1.0 - kAlongTheLines) * allEnergy) return false;
-    // Parallax lasts: a sample's residual keeps its way picture after picture, so the sum
-    // grows to about 1 / (1 - kLeak) pictures' worth, where grain's random walk grows to
-    // well under half of that.
-    if (summedAlong < kLasting * pictureAlong) return false;
+    // The sign of the lines' direction is arbitrary, so agreement either way counts.
+    if (!hadLast || std::fabs(agreement) < kLasting * std::sqrt(lastEnergy * thisEnergy)) return false;
     scratch_.clear();
     for (int y = rect.top; y < rect.bottom; ++y) {
         const float* inv = inverse_.row(y);
@@ -342,6 +376,10 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
 // way (which depends on which way the camera moves). The shot's own structure decides once it
 // has one; before that, the single-picture estimate does.
 float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rect) {
+    // A reference that does not vary says nothing either way.
+    const double relation = varies(reference, rect) ? std::fabs(correlationWith(reference, rect)) : 1.0;
+    relatedness_ = related_ ? kRelationMemory * relatedness_ + (1.0 - kRelationMemory) * relation : relation;
+    related_ = true;
     // Moving forward the backdrop grows (the model's zoom takes samples of this picture back
     // inwards, m[2] < 0), and what is nearer grows faster, so its residual points further in;
     // moving back, the other way.
@@ -356,12 +394,30 @@ float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rec
         }
     }
     const bool own = sumC > 0 && carriedWeight / sumC > 0.3;
-    const FloatPlane& against = own ? carried_ : reference;
+    const double agreement = own ? correlationWith(carried_, rect) : correlationWith(reference, rect);
+    if (std::fabs(agreement) > 1e-6) return agreement > 0 ? 1.0f : -1.0f;
+    // No clue either way: the near side is the long tail (the backdrop takes up the model).
+    return (high_ - median_) >= (median_ - low_) ? 1.0f : -1.0f;
+}
+
+bool MotionStructure::varies(const FloatPlane& plane, const WorkRect& rect) {
+    const float first = plane.row(rect.top)[rect.left];
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* row = plane.row(y);
+        for (int x = rect.left; x < rect.right; ++x)
+            if (std::fabs(row[x] - first) > 1e-6f) return true;
+    }
+    return false;
+}
+
+// Pearson's correlation of this picture's inverse depth with `other` over the samples it
+// measured; 0 when either does not vary.
+double MotionStructure::correlationWith(const FloatPlane& other, const WorkRect& rect) const {
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
         const float* inv = inverse_.row(y);
         const float* c = measured_.row(y);
-        const float* r = against.row(y);
+        const float* r = other.row(y);
         for (int x = rect.left; x < rect.right; ++x) {
             if (c[x] < kMeasured) continue;
             const double a = inv[x];
@@ -374,22 +430,23 @@ float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rec
             sxy += a * b;
         }
     }
-    const double covariance = sxy - sx * sy / std::max(n, 1.0);
-    if (std::fabs(covariance) > 1e-9) return covariance > 0 ? 1.0f : -1.0f;
-    // No clue either way: the near side is the long tail (the backdrop takes up the model).
-    return (high_ - median_) >= (median_ - low_) ? 1.0f : -1.0f;
+    if (n < 2) return 0;
+    const double covariance = sxy - sx * sy / n;
+    const double spread = (sxx - sx * sx / n) * (syy - sy * sy / n);
+    return spread > 1e-18 ? covariance / std::sqrt(spread) : 0.0;
 }
 
-void MotionStructure::fuse(const WorkRect& rect, float sign) {
+void MotionStructure::fuse(const WorkRect& rect, float sign, bool measuredNow) {
     const int w = nearness_.width;
     const int h = nearness_.height;
-    const bool moving = parallax_ > 0;
+    const bool moving = measuredNow && parallax_ > 0;
     if (moving) {
         // This picture's nearness, 0..1 between the robust extremes, weighted by its confidence
         // and spread into flat neighbourhoods (normalised convolution).
         const float from = sign > 0 ? low_ : -high_;
         const float scale = 1.0f / (high_ - low_);
-        const float strength = ramp(parallax_, kNoParallax, kClearParallax);
+        const float strength =
+            ramp(parallax_, kNoParallax, kClearParallax) * ramp(static_cast<float>(relatedness_), kUnrelated, kRelated);
         for (int y = rect.top; y < rect.bottom; ++y) {
             float* inv = inverse_.row(y);
             float* c = measured_.row(y);
@@ -402,7 +459,8 @@ void MotionStructure::fuse(const WorkRect& rect, float sign) {
         cv::blur(wrap(inverse_), wrap(inverse_), window, cv::Point(-1, -1), cv::BORDER_REPLICATE);
         cv::blur(wrap(measured_), wrap(measured_), window, cv::Point(-1, -1), cv::BORDER_REPLICATE);
     }
-    const float decay = moving ? kDecayMoving : kDecayStill;
+    const float decay = !measuredNow ? 1.0f : moving ? kDecayMoving : kDecayStill;
+    const float halfTrust = motion_.radial ? kRadialHalfTrust : kHalfTrust;
     for (int y = 0; y < h; ++y) {
         const float* carried = carried_.row(y);
         const float* carriedC = carriedConfidence_.row(y);
@@ -418,7 +476,7 @@ void MotionStructure::fuse(const WorkRect& rect, float sign) {
             const float total = kept + added;
             out[x] = total > 1e-6f ? (kept * carried[x] + (added > 1e-6f ? weighted[x] : 0.0f)) / total : 0.0f;
             outAccumulated[x] = std::min(total, kMostConfidence);
-            outC[x] = outAccumulated[x] / (outAccumulated[x] + kHalfTrust);
+            outC[x] = outAccumulated[x] / (outAccumulated[x] + halfTrust);
         }
     }
 }

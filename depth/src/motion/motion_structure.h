@@ -1,15 +1,19 @@
 #pragma once
 // Depth from the camera's motion. Dense optical flow (OpenCV's DIS) from each working picture
-// back to the previous one; the camera's rotation, pan and zoom taken out by a motion model
-// fitted robustly to it (camera_motion.h); what remains along the lines of the camera's
-// translation ranks inverse depth. That structure is carried from picture to picture along the
-// flow and refined by each new measurement, so a still stretch after a move keeps what the move
-// revealed; a cut forgets it.
+// back to one a few pictures before (a wider baseline than the previous picture gives); the
+// camera's rotation, pan and zoom taken out by a motion model fitted robustly to it
+// (camera_motion.h); what remains along the lines of the camera's translation ranks inverse
+// depth. That structure is carried from picture to picture along a coarser flow to the
+// previous picture and refined by each new measurement, so a still stretch after a move keeps
+// what the move revealed; a cut forgets it.
 //
 // Not everything that moves is parallax: with a still camera nothing is (a walker takes no
 // depth from its speed), a pure pan or zoom leaves none, and a sample whose motion leaves the
-// line of the translation moves by itself. Each sample carries a confidence, which the
-// estimator weighs against the single-picture cues.
+// line of the translation moves by itself. People walking before a still camera can still
+// leave residuals that pass for a slide; unlike parallax, theirs bear no relation to the
+// scene's layout as the single picture shows it, and a shot whose parallax keeps bearing none
+// is not trusted. Each sample carries a confidence, which the estimator weighs against the
+// single-picture cues.
 #include <memory>
 #include <vector>
 
@@ -27,8 +31,9 @@ public:
     MotionStructure& operator=(const MotionStructure&) = delete;
 
     // `luma`: the working picture (0..255); `reference`: the single-picture estimate for it
-    // (0 far .. 1 near), which only says which end of the parallax is near when the shot has
-    // no structure yet. `restart`: a cut, the first picture or a change of size.
+    // (0 far .. 1 near), which says which end of the parallax is near when the shot has no
+    // structure yet, and whether the parallax follows the scene's layout at all (one that does
+    // not vary says nothing). `restart`: a cut, the first picture or a change of size.
     void measure(const FloatPlane& luma, const FloatPlane& reference, const WorkRect& rect, bool restart);
 
     // Nearness from the camera's motion (0 far .. 1 near) and how far to trust it per sample
@@ -51,19 +56,29 @@ private:
     void measureTexture(const FloatPlane& luma, const WorkRect& rect);
     bool measureParallax(const WorkRect& rect);
     float nearSign(const FloatPlane& reference, const WorkRect& rect);
-    void integrateResiduals();
-    bool zoomsAboutItsHeading(const WorkRect& rect);
+    double correlationWith(const FloatPlane& other, const WorkRect& rect) const;
+    static bool varies(const FloatPlane& plane, const WorkRect& rect);
+    bool zoomsAboutItsHeading(const WorkRect& rect, int pictures);
     void carryForward();
-    void fuse(const WorkRect& rect, float sign);
+    void fuse(const WorkRect& rect, float sign, bool measuredNow);
 
     struct Flow;
     std::unique_ptr<Flow> flow_;
     CameraMotionFit fitter_;
     CameraMotion motion_;
-    FlowField field_;
+    FlowField field_;                      // to the previous picture: carries the state along
+    FlowField measuredFlow_;               // to the picture a few before: measures the parallax
     FloatPlane stepXX_, stepXY_, stepYY_;  // the luma's structure tensor
-    FloatPlane texture_, residualX_, residualY_, integratedX_, integratedY_;
+    FloatPlane texture_, residualX_, residualY_;
     FloatPlane inverse_, measured_;  // this picture's inverse depth (raw) and its confidence
+    FloatPlane lastInverse_;         // the last measurement's, carried to this picture
+    bool haveLastInverse_ = false;
+    // How far the shot's parallax has followed the single-picture layout (0..1), and whether
+    // it has been measured since the last restart.
+    double relatedness_ = 0;
+    bool related_ = false;
+    int sinceMeasured_ = 0;  // pictures since the parallax was last measured
+    int shotPictures_ = 0;   // since the last restart
     // Confidence accumulates over the pictures of a shot; confidence_ is how far that is trusted.
     FloatPlane nearness_, confidence_, accumulated_, carried_, carriedConfidence_;
     std::vector<float> scratch_;
