@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kalo/depth/estimator.h"
@@ -90,6 +91,53 @@ TEST(MotionStructure, APurePanShowsNoParallax) {
         ASSERT_TRUE(frame == 0 || structure.cameraMotion().fitted);
     }
     EXPECT_LT(*std::max_element(structure.confidence().values.begin(), structure.confidence().values.end()), 0.05f);
+}
+
+// A plaza seen from above by a still camera: a pale, faintly patterned floor and a crowd
+// walking up and down the picture over it. Their motion lasts and keeps to one line, as a
+// slide's parallax does, but it bears no relation to the scene's layout (which the reference,
+// lower is nearer, gives), so no structure is trusted from it.
+TEST(MotionStructure, ACrowdWalkingBeforeAStillCameraIsNotTakenForParallax) {
+    struct Walker {
+        float x, y, step;  // top left, in samples; step: down the picture each picture
+    };
+    std::vector<Walker> walkers;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 14; ++column)
+            walkers.push_back({4.0f + 15.0f * static_cast<float>(column), 8.0f + 38.0f * static_cast<float>(row),
+                               column % 2 ? 0.45f : -0.35f});
+    constexpr float kWalkerWidth = 9;
+    constexpr float kWalkerHeight = 20;
+    const auto pattern = [](float u, float v, float phase) {
+        return std::sin(0.9f * u + 1.3f * v + phase) + std::sin(1.7f * u - 0.6f * v + 2.0f * phase);
+    };
+    FloatPlane lowerIsNearer;
+    lowerIsNearer.resize(kWorkWidth, kWorkHeight);
+    for (int y = 0; y < kWorkHeight; ++y)
+        std::fill_n(lowerIsNearer.row(y), kWorkWidth, static_cast<float>(y) / (kWorkHeight - 1));
+    MotionStructure structure;
+    FloatPlane luma;
+    luma.resize(kWorkWidth, kWorkHeight);
+    double trusted = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        for (int y = 0; y < kWorkHeight; ++y) {
+            for (int x = 0; x < kWorkWidth; ++x) {
+                float value = 200.0f + 3.0f * pattern(static_cast<float>(x), static_cast<float>(y), 0.0f);
+                for (std::size_t k = 0; k < walkers.size(); ++k) {
+                    const float u = static_cast<float>(x) - walkers[k].x;
+                    const float v = static_cast<float>(y) - (walkers[k].y + frame * walkers[k].step);
+                    if (u >= 0 && u < kWalkerWidth && v >= 0 && v < kWalkerHeight)
+                        value = 70.0f + 30.0f * pattern(u, v, static_cast<float>(k));
+                }
+                luma.row(y)[x] = value;
+            }
+        }
+        structure.measure(luma, lowerIsNearer, {0, 0, kWorkWidth, kWorkHeight}, frame == 0);
+        if (frame >= 15)
+            trusted = std::max<double>(
+                trusted, *std::max_element(structure.confidence().values.begin(), structure.confidence().values.end()));
+    }
+    EXPECT_LT(trusted, 0.2);
 }
 
 // Through the whole estimator at a film's shape: depth follows the move's parallax well beyond
