@@ -30,10 +30,11 @@ struct ConverterOptions {
     // general
     bool hideBanner = false;
     int logLevel = kLogInfo;
-    bool overwrite = false;       // -y
-    bool neverOverwrite = false;  // -n
-    bool printStatus = true;      // -stats / -nostats
-    bool benchmark = false;       // -benchmark: CPU figures per stage at the end
+    bool overwrite = false;                // -y
+    bool neverOverwrite = false;           // -n
+    bool printStatus = true;               // -stats / -nostats
+    std::int64_t statusPeriodUs = 400000;  // -stats_period: twice a second and more
+    bool benchmark = false;                // -benchmark: CPU figures per stage at the end
 
     // work that lasts (piece_writer.h): -resume says so when there is nothing to continue;
     // -piece_seconds, source seconds per piece (0: one file written directly); the command

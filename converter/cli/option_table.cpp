@@ -199,6 +199,14 @@ std::vector<CommandOption> rows() {
          {{"-nostats / -stats", "hide / show the status line (shown by default)"}},
          setFlag(&ConverterOptions::printStatus, false)},
         {{"-stats"}, S::General, noValue(), {}, setFlag(&ConverterOptions::printStatus, true)},  // on -nostats' line
+        {{"-stats_period"},
+         S::General,
+         duration(1000, "a period such as 0.5 (seconds)"),
+         {{"-stats_period TIME", "how often the status line changes (default 0.4 s)"}},
+         [](State& s, const Value& v, std::string&) {
+             s.options().statusPeriodUs = v.whole;
+             return true;
+         }},
         {{"-benchmark"},
          S::General,
          noValue(),

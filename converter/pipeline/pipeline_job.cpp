@@ -58,7 +58,6 @@ namespace kalo::converter {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kStatusInterval = std::chrono::milliseconds(400);  // the status row changes at least twice a second
 constexpr auto kPollInterval = std::chrono::milliseconds(40);
 // A stop that comes once the whole input was read lets the last pictures through when they
 // need no more than this: at the end of a run that is all they need, and a complete file
@@ -519,7 +518,7 @@ PipelineOutcome PipelineJob::run() {
         if (p.control.stopRequested() && !readerDone) platform::wakeBlockedThread(threads.front());
         if (Clock::now() >= nextStatus) {
             printStatus(start);
-            nextStatus = Clock::now() + kStatusInterval;
+            nextStatus = Clock::now() + std::chrono::microseconds(options_.statusPeriodUs);
         }
     }
     // A stop that ended the reader's read may have come after the last poll.

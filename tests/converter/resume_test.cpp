@@ -34,11 +34,14 @@ long framesShown(const std::string& err) {
     return at == std::string::npos ? -1 : std::strtol(err.substr(at + 6, 5).c_str(), nullptr, 10);
 }
 
-// The application's command with one-second pieces, so a short clip has several joins.
+// The application's command with one-second pieces, so a short clip has several joins. The
+// status line changes every 50 ms: a small clip converts at well over a hundred pictures a
+// second, and a run is interrupted when its status line shows a given picture, which the
+// default period (0.4 s) may step over near the end.
 std::vector<std::string> piecesCommand(const fs::path& source, const fs::path& output,
                                        const std::vector<std::string>& extra = {}) {
     std::vector<std::string> command = applicationCommand(source, output, "", "320:180");
-    command.insert(command.end() - 2, {"-piece_seconds", "1"});
+    command.insert(command.end() - 2, {"-stats_period", "0.05", "-piece_seconds", "1"});
     command.insert(command.end() - 2, extra.begin(), extra.end());
     return command;
 }
