@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -154,7 +155,6 @@ void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& referenc
         related_ = false;
         relatedness_ = 0;
         parallax_ = 0;
-        sinceMeasured_ = kMeasureEvery - 1;
         shotPictures_ = 0;
         f.before.clear();
         f.before.push_back(f.current.clone());
@@ -170,8 +170,7 @@ void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& referenc
     // Against the picture kBaseline before, or the shot's first while it has fewer; every
     // kMeasureEvery pictures. In between the structure is only carried along.
     ++shotPictures_;
-    if (++sinceMeasured_ >= kMeasureEvery || shotPictures_ <= kEveryPictureAtFirst) {
-        sinceMeasured_ = 0;
+    if (shotPictures_ <= kEveryPictureAtFirst || (shotPictures_ - kEveryPictureAtFirst) % kMeasureEvery == 0) {
         parallax_ = 0;
         bool moving = false;
         if (Flow::backwards(*f.measuring, f.current, f.before.front(), f.measuredField)) {
@@ -184,7 +183,12 @@ void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& referenc
             motion_ = CameraMotion{};
             haveLastInverse_ = false;
         }
-        const float sign = moving ? nearSign(reference, rect) : 1.0f;
+        float sign = 1.0f;
+        if (moving) {
+            const std::optional<double> withReference = correlationWith(reference, rect);
+            noteRelation(withReference);
+            sign = nearSign(withReference, rect);
+        }
         fuse(rect, sign, true);
     } else {
         fuse(rect, 1.0f, false);
@@ -374,12 +378,9 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
 
 // +1 when larger inverse-depth readings are nearer, -1 when the model's sign runs the other
 // way (which depends on which way the camera moves). The shot's own structure decides once it
-// has one; before that, the single-picture estimate does.
-float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rect) {
-    // A reference that does not vary says nothing either way.
-    const double relation = varies(reference, rect) ? std::fabs(correlationWith(reference, rect)) : 1.0;
-    relatedness_ = related_ ? kRelationMemory * relatedness_ + (1.0 - kRelationMemory) * relation : relation;
-    related_ = true;
+// has one; before that, the single-picture estimate does (`withReference`: this picture's
+// correlation with it).
+float MotionStructure::nearSign(std::optional<double> withReference, const WorkRect& rect) {
     // Moving forward the backdrop grows (the model's zoom takes samples of this picture back
     // inwards, m[2] < 0), and what is nearer grows faster, so its residual points further in;
     // moving back, the other way.
@@ -394,25 +395,23 @@ float MotionStructure::nearSign(const FloatPlane& reference, const WorkRect& rec
         }
     }
     const bool own = sumC > 0 && carriedWeight / sumC > 0.3;
-    const double agreement = own ? correlationWith(carried_, rect) : correlationWith(reference, rect);
+    const double agreement = (own ? correlationWith(carried_, rect) : withReference).value_or(0.0);
     if (std::fabs(agreement) > 1e-6) return agreement > 0 ? 1.0f : -1.0f;
     // No clue either way: the near side is the long tail (the backdrop takes up the model).
     return (high_ - median_) >= (median_ - low_) ? 1.0f : -1.0f;
 }
 
-bool MotionStructure::varies(const FloatPlane& plane, const WorkRect& rect) {
-    const float first = plane.row(rect.top)[rect.left];
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const float* row = plane.row(y);
-        for (int x = rect.left; x < rect.right; ++x)
-            if (std::fabs(row[x] - first) > 1e-6f) return true;
-    }
-    return false;
+// How far the shot's parallax follows the scene's layout: a running mean of its correlation
+// with the single-picture estimate. A reference that does not vary says nothing either way.
+void MotionStructure::noteRelation(std::optional<double> withReference) {
+    const double relation = withReference ? std::fabs(*withReference) : 1.0;
+    relatedness_ = related_ ? kRelationMemory * relatedness_ + (1.0 - kRelationMemory) * relation : relation;
+    related_ = true;
 }
 
 // Pearson's correlation of this picture's inverse depth with `other` over the samples it
-// measured; 0 when either does not vary.
-double MotionStructure::correlationWith(const FloatPlane& other, const WorkRect& rect) const {
+// measured: 0 when this picture's does not vary, none when `other` does not (it says nothing).
+std::optional<double> MotionStructure::correlationWith(const FloatPlane& other, const WorkRect& rect) const {
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
         const float* inv = inverse_.row(y);
@@ -430,10 +429,11 @@ double MotionStructure::correlationWith(const FloatPlane& other, const WorkRect&
             sxy += a * b;
         }
     }
-    if (n < 2) return 0;
-    const double covariance = sxy - sx * sy / n;
-    const double spread = (sxx - sx * sx / n) * (syy - sy * sy / n);
-    return spread > 1e-18 ? covariance / std::sqrt(spread) : 0.0;
+    if (n < 2) return std::nullopt;
+    const double otherSpread = syy - sy * sy / n;
+    if (otherSpread <= 1e-12) return std::nullopt;
+    const double ownSpread = sxx - sx * sx / n;
+    return ownSpread > 1e-12 ? (sxy - sx * sy / n) / std::sqrt(ownSpread * otherSpread) : 0.0;
 }
 
 void MotionStructure::fuse(const WorkRect& rect, float sign, bool measuredNow) {

@@ -15,6 +15,7 @@
 // is not trusted. Each sample carries a confidence, which the estimator weighs against the
 // single-picture cues.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cues/local_cues.h"
@@ -55,9 +56,9 @@ private:
     void buildMaps();
     void measureTexture(const FloatPlane& luma, const WorkRect& rect);
     bool measureParallax(const WorkRect& rect);
-    float nearSign(const FloatPlane& reference, const WorkRect& rect);
-    double correlationWith(const FloatPlane& other, const WorkRect& rect) const;
-    static bool varies(const FloatPlane& plane, const WorkRect& rect);
+    float nearSign(std::optional<double> withReference, const WorkRect& rect);
+    void noteRelation(std::optional<double> withReference);
+    std::optional<double> correlationWith(const FloatPlane& other, const WorkRect& rect) const;
     bool zoomsAboutItsHeading(const WorkRect& rect, int pictures);
     void carryForward();
     void fuse(const WorkRect& rect, float sign, bool measuredNow);
@@ -77,8 +78,7 @@ private:
     // it has been measured since the last restart.
     double relatedness_ = 0;
     bool related_ = false;
-    int sinceMeasured_ = 0;  // pictures since the parallax was last measured
-    int shotPictures_ = 0;   // since the last restart
+    int shotPictures_ = 0;  // since the last restart
     // Confidence accumulates over the pictures of a shot; confidence_ is how far that is trusted.
     FloatPlane nearness_, confidence_, accumulated_, carried_, carriedConfidence_;
     std::vector<float> scratch_;
