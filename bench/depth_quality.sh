@@ -6,7 +6,8 @@
 # each, as bench/fetch_stereo_data.sh DIR writes them; never kept in the repository). Per
 # scene and as means per dataset year: the photograph alone (rank correlation of the
 # converter's depth with the true nearness beside the plain vertical gradient's, and the
-# share of pairs across true depth steps put in the right order), then a clip with the
+# share of pairs across true depth steps put in the right order, and a ceiling read off the
+# truth for any depth that depends on the row alone), then a clip with the
 # camera sliding sideways and one moving forward, made from the photograph with exact depth
 # for every picture (the same scores beside plain DIS optical flow as well, and the
 # flicker beside the truth's own change).

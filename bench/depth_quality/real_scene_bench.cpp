@@ -58,6 +58,34 @@ std::vector<double> gradientOnGrid(int columns, int rows) {
     return gradient;
 }
 
+// A mean that leaves out what could not be measured (NaN).
+struct Mean {
+    double sum = 0;
+    int count = 0;
+    void add(double value) {
+        if (std::isnan(value)) return;
+        sum += value;
+        ++count;
+    }
+    double value() const { return count > 0 ? sum / count : kNaN; }
+};
+
+// The best any depth can do that depends on the row alone (a gradient, a horizon, a floor
+// meeting a wall along a line): each row at the true mean nearness of its known cells. A
+// ceiling read off the truth, not an estimate: what single-picture cues must beat with
+// what they say across a row.
+std::vector<double> rowCeilingOnGrid(const std::vector<double>& truth, int columns, int rows) {
+    std::vector<double> ceiling(truth.size(), 0.0);
+    for (int row = 0; row < rows; ++row) {
+        const auto begin = truth.begin() + static_cast<std::ptrdiff_t>(row) * columns;
+        Mean mean;
+        std::for_each(begin, begin + columns, [&mean](double value) { mean.add(value); });
+        std::fill_n(ceiling.begin() + static_cast<std::ptrdiff_t>(row) * columns, columns,
+                    mean.count > 0 ? mean.value() : 0.0);
+    }
+    return ceiling;
+}
+
 struct Judgement {
     double rank = kNaN;
     double ordering = kNaN;
@@ -80,20 +108,8 @@ Judgement judge(const std::vector<double>& estimate, const std::vector<double>& 
     return judgement;
 }
 
-// A mean that leaves out what could not be measured (NaN).
-struct Mean {
-    double sum = 0;
-    int count = 0;
-    void add(double value) {
-        if (std::isnan(value)) return;
-        sum += value;
-        ++count;
-    }
-    double value() const { return count > 0 ? sum / count : kNaN; }
-};
-
 struct PhotoScore {
-    Judgement ours, gradient;
+    Judgement ours, gradient, rowCeiling;
 };
 
 struct ClipScore {
@@ -140,7 +156,8 @@ PhotoScore scorePhotograph(const StereoScene& scene, const RealSceneBenchOptions
     const std::vector<double> ours(map.values.begin(), map.values.end());
     dump(options, scene.name + "-photo", picture, map, truth);
     return {judge(ours, truth, map.width, map.height),
-            judge(gradientOnGrid(map.width, map.height), truth, map.width, map.height)};
+            judge(gradientOnGrid(map.width, map.height), truth, map.width, map.height),
+            judge(rowCeilingOnGrid(truth, map.width, map.height), truth, map.width, map.height)};
 }
 
 ClipScore scoreClip(const StereoScene& scene, Clip kind, const RealSceneBenchOptions& options) {
@@ -290,13 +307,14 @@ void printClipTable(const char* title, const std::vector<StereoScene>& scenes, C
 
 void printPhotographTable(const std::vector<StereoScene>& scenes, const RealSceneBenchOptions& options) {
     std::printf("\nphotographs, each fed %d times as a still shot\n", kStillRepeats);
-    std::printf("%-17s   %-16s   %-16s   %7s\n", "", "rank correlation", "ordering", "");
-    std::printf("%-12s %4s   %8s%8s   %8s%8s   %7s\n", "scene", "year", "ours", "grad", "ours", "grad", "pairs");
-    ScoreTable photos({{3, 8, 3}, {0, 8, 3}, {3, 8, 3}, {0, 8, 3}, {3, 7, 0}});
+    std::printf("%-17s   %-24s   %-24s   %7s\n", "", "rank correlation", "ordering", "");
+    std::printf("%-12s %4s   %8s%8s%8s   %8s%8s%8s   %7s\n", "scene", "year", "ours", "grad", "rows", "ours", "grad",
+                "rows", "pairs");
+    ScoreTable photos({{3, 8, 3}, {0, 8, 3}, {0, 8, 3}, {3, 8, 3}, {0, 8, 3}, {0, 8, 3}, {3, 7, 0}});
     for (const StereoScene& scene : scenes) {
         const PhotoScore s = scorePhotograph(scene, options);
-        photos.add(scene, {s.ours.rank, s.gradient.rank, s.ours.ordering, s.gradient.ordering,
-                           static_cast<double>(s.ours.pairs)});
+        photos.add(scene, {s.ours.rank, s.gradient.rank, s.rowCeiling.rank, s.ours.ordering, s.gradient.ordering,
+                           s.rowCeiling.ordering, static_cast<double>(s.ours.pairs)});
     }
     photos.printMeans();
 }
@@ -329,6 +347,9 @@ bool runRealSceneBench(const RealSceneBenchOptions& options) {
     std::printf("rank correlation: Spearman's, with the true nearness on the depth map's grid (1: the same order)\n");
     std::printf("ordering: share of sample pairs across a true depth step put in the right order (0.5: chance)\n");
     std::printf("grad: lower in the picture is nearer; DIS: OpenCV's DIS optical flow magnitude (clips)\n");
+    std::printf(
+        "rows: a ceiling read off the truth, each row at its true mean nearness (the best of any depth that\n"
+        "      depends on the row alone)\n");
 
     if (options.photographs) printPhotographTable(scenes, options);
     char title[160];
