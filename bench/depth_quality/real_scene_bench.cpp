@@ -70,8 +70,8 @@ struct Mean {
     double value() const { return count > 0 ? sum / count : kNaN; }
 };
 
-// The best any depth can do that depends on the row alone (a gradient, a horizon, a floor
-// meeting a wall along a line): each row at the true mean nearness of its known cells. A
+// About the best any depth can do that depends on the row alone (a gradient, a horizon, a
+// floor meeting a wall along a line): each row at the true mean nearness of its known cells. A
 // ceiling read off the truth, not an estimate: what single-picture cues must beat with
 // what they say across a row.
 std::vector<double> rowCeilingOnGrid(const std::vector<double>& truth, int columns, int rows) {
@@ -348,7 +348,7 @@ bool runRealSceneBench(const RealSceneBenchOptions& options) {
     std::printf("ordering: share of sample pairs across a true depth step put in the right order (0.5: chance)\n");
     std::printf("grad: lower in the picture is nearer; DIS: OpenCV's DIS optical flow magnitude (clips)\n");
     std::printf(
-        "rows: a ceiling read off the truth, each row at its true mean nearness (the best of any depth that\n"
+        "rows: a ceiling read off the truth, each row at its true mean nearness (about the best of any depth that\n"
         "      depends on the row alone)\n");
 
     if (options.photographs) printPhotographTable(scenes, options);
