@@ -140,6 +140,50 @@ TEST(MotionStructure, ACrowdWalkingBeforeAStillCameraIsNotTakenForParallax) {
     EXPECT_LT(trusted, 0.2);
 }
 
+// A title laid over a sideways move holds still on the screen: against the camera's motion it
+// reads as farther than the farthest wall, so the picture's own text would sink behind the
+// scene it is written over. It is not taken for parallax; the scene round it still is.
+TEST(MotionStructure, ATitleHeldStillOverASidewaysMoveIsNotTakenForParallax) {
+    const test::MovingScene scene = test::standardMovingScene();
+    // Bold letters: white blocks with a dark bar across, the scene showing between them.
+    constexpr int kTitleLeft = 60, kTitleTop = 22, kLetters = 8, kLetterWidth = 10, kLetterHeight = 20, kGap = 3;
+    const auto letterValue = [&](int x, int y) -> float {  // 0: not on a letter
+        const int u = x - kTitleLeft;
+        const int v = y - kTitleTop;
+        if (u < 0 || v < 0 || v >= kLetterHeight || u >= kLetters * (kLetterWidth + kGap)) return 0.0f;
+        if (u % (kLetterWidth + kGap) >= kLetterWidth) return 0.0f;
+        return v >= 8 && v < 11 ? 40.0f : 235.0f;
+    };
+    MotionStructure structure;
+    FloatPlane flat;
+    flat.resize(kWorkWidth, kWorkHeight);
+    for (int frame = 0; frame < 24; ++frame) {
+        SceneCamera camera;
+        camera.x = frame * 0.04;
+        FloatPlane luma = lumaOf(renderScene(scene, camera, kWorkWidth, kWorkHeight));
+        for (int y = 0; y < kWorkHeight; ++y)
+            for (int x = 0; x < kWorkWidth; ++x)
+                if (const float value = letterValue(x, y); value > 0.0f) luma.row(y)[x] = value;
+        structure.measure(luma, flat, {0, 0, kWorkWidth, kWorkHeight}, frame == 0);
+    }
+    double onTitle = 0, elsewhere = 0;
+    int titleSamples = 0, otherSamples = 0;
+    for (int y = 0; y < kWorkHeight; ++y) {
+        for (int x = 0; x < kWorkWidth; ++x) {
+            const float confidence = structure.confidence().row(y)[x];
+            if (letterValue(x, y) > 0.0f) {
+                onTitle += confidence;
+                ++titleSamples;
+            } else if (y > kTitleTop + kLetterHeight + 8) {
+                elsewhere += confidence;
+                ++otherSamples;
+            }
+        }
+    }
+    EXPECT_GT(elsewhere / otherSamples, 0.8) << "the slide's parallax below the title";
+    EXPECT_LT(onTitle / titleSamples, 0.3) << "the title";
+}
+
 // Through the whole estimator at a film's shape: depth follows the move's parallax well beyond
 // what the single picture gives.
 TEST(DepthEstimation, ASidewaysCameraMoveGivesTheSceneItsMeasuredDepth) {

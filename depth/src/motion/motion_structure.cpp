@@ -47,6 +47,29 @@ constexpr double kZoomShift = 0.03;       // samples at the picture's edge a pic
 constexpr double kFarthestHeading = 3.0;  // half picture sizes from the middle
 constexpr double kAlongTheLines = 0.7;    // share of the residuals' energy along the translation's lines
 constexpr float kGrainShift = 0.2f;       // flow below this is taken for grain: nothing moved
+// What holds still on the screen while the camera's motion moves the scene there: a title, a
+// caption or a logo laid over the picture, or something as far as the sky. Against the
+// camera's motion both read as farther than anything, and the flow cannot tell them apart, so
+// a title sank behind the scene it is written over. A piece of such stillness counts as laid
+// over the picture when it is solid, not small, has the moving scene all round it (the
+// backdrop a camera turning as it slides holds in place reaches the picture's edge), most of
+// its sharp edges hold still and have not moved since kStillBaseline pictures before (the
+// farthest of a scene the camera slowly heads for keeps only a scattering still, and they
+// creep), and the backdrop does not hold still at the picture's edges too (then a still piece
+// inside is that backdrop, seen through a gap). Over such a piece nothing is measured and what
+// was carried is let go: the single picture places it.
+// Shifts in samples over the measuring baseline: the flow's, and the camera model's.
+constexpr float kStillFrom = 0.05f, kStillTo = 0.1f;
+constexpr float kSceneMovesFrom = 0.1f, kSceneMovesTo = 0.2f;
+constexpr float kStillShareFrom = 0.2f, kStillShareTo = 0.4f;  // of the model's shift
+constexpr int kStillReach = 3;                                 // samples around an edge that take its stillness
+constexpr float kSomeEdges = 0.05f;           // the mean edge strength around a sample that says anything
+constexpr float kSolidShare = 0.5f;           // of the piece's bounding box
+constexpr float kSmallestOverlay = 0.025f;    // of the picture: a line of captions, a title
+constexpr float kStillBackdropShare = 0.02f;  // of the picture, still at its edges
+constexpr float kStillEdge = 0.5f;            // of stillEdges_: an edge that holds still
+constexpr float kMostlyStill = 0.25f;         // of a piece's sharp edges
+constexpr float kHeldStill = 0.09f;           // samples the edges moved across themselves since kStillBaseline before
 // A carried structure's confidence falls by this each picture that measures parallax (so new
 // views of the scene take over) and by the second while the camera holds still (so what a
 // move revealed stays for the rest of the shot).
@@ -65,6 +88,10 @@ constexpr int kSmallestOtherSide = 8;
 // fraction of a working sample on a slow slide, about what the flow's own error is, and the
 // error does not grow with the baseline while the parallax does.
 constexpr int kBaseline = 4;
+// What holds still on the screen is judged against the picture this many before: the farthest
+// of a scene the camera slowly heads for moves too little over kBaseline pictures for the flow
+// to tell it from a title, but its edges have moved by then.
+constexpr int kStillBaseline = 12;
 // The measuring flow is the dearest step; once a shot's structure has built up it is only
 // refined, so after the shot's first few pictures parallax is measured on every other one.
 constexpr int kMeasureEvery = 2;
@@ -104,7 +131,10 @@ void splitInto(const cv::Mat& shifts, FlowField& into) {
 struct MotionStructure::Flow {
     cv::Ptr<cv::DISOpticalFlow> carrying, measuring;
     cv::Mat current, field, measuredField, mapX, mapY;
-    std::deque<cv::Mat> before;  // the pictures before this one since the last restart, newest last
+    cv::Mat stillMask, stillLabels, stillStats, stillCentres;  // the still parts, as pieces
+    // The pictures before this one since the last restart, newest last: kBaseline for the
+    // parallax, kStillBaseline for what holds still.
+    std::deque<cv::Mat> before;
 
     // False when OpenCV refuses the pictures: then nothing is said to move.
     static bool backwards(cv::DISOpticalFlow& dis, const cv::Mat& from, const cv::Mat& to, cv::Mat& shifts) {
@@ -134,7 +164,8 @@ MotionStructure::~MotionStructure() = default;
 void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& reference, const WorkRect& rect, bool restart) {
     const int w = luma.width;
     const int h = luma.height;
-    for (FloatPlane* plane : {&nearness_, &confidence_, &accumulated_, &carried_, &carriedConfidence_, &lastInverse_})
+    for (FloatPlane* plane :
+         {&nearness_, &confidence_, &accumulated_, &carried_, &carriedConfidence_, &lastInverse_, &overlaid_})
         ensureSize(*plane, w, h);
 
     Flow& f = *flow_;
@@ -173,10 +204,12 @@ void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& referenc
     if (shotPictures_ <= kEveryPictureAtFirst || (shotPictures_ - kEveryPictureAtFirst) % kMeasureEvery == 0) {
         parallax_ = 0;
         bool moving = false;
-        if (Flow::backwards(*f.measuring, f.current, f.before.front(), f.measuredField)) {
+        std::fill(overlaid_.values.begin(), overlaid_.values.end(), 0.0f);
+        const int baseline = std::min(static_cast<int>(f.before.size()), kBaseline);
+        if (Flow::backwards(*f.measuring, f.current, f.before[f.before.size() - baseline], f.measuredField)) {
             splitInto(f.measuredField, measuredFlow_);
             motion_ = fitter_.fit(measuredFlow_, texture_, rect, residualX_, residualY_);
-            heading_ = zoomsAboutItsHeading(rect, static_cast<int>(f.before.size()));
+            heading_ = zoomsAboutItsHeading(rect, baseline);
             if (!heading_) findTranslationLines(residualX_, residualY_, texture_, rect, motion_);
             moving = measureParallax(rect);
         } else {
@@ -194,7 +227,7 @@ void MotionStructure::measure(const FloatPlane& luma, const FloatPlane& referenc
         fuse(rect, 1.0f, false);
     }
     f.before.push_back(f.current.clone());
-    while (static_cast<int>(f.before.size()) > kBaseline) f.before.pop_front();
+    while (static_cast<int>(f.before.size()) > kStillBaseline) f.before.pop_front();
 }
 
 // How far the flow can be trusted at each sample: the luma's steps across and down, gathered
@@ -299,6 +332,9 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
     ensureSize(measured_, w, h);
     std::fill(inverse_.values.begin(), inverse_.values.end(), 0.0f);
     std::fill(measured_.values.begin(), measured_.values.end(), 0.0f);
+    ensureSize(edges_, w, h);
+    ensureSize(stillEdges_, w, h);
+    std::fill(edges_.values.begin(), edges_.values.end(), 0.0f);
     if (!motion_.fitted) {
         haveLastInverse_ = false;
         return false;
@@ -314,6 +350,8 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
     for (int y = rect.top; y < rect.bottom; ++y) {
         const float* rx = residualX_.row(y);
         const float* ry = residualY_.row(y);
+        const float* fx = measuredFlow_.dx.row(y);
+        const float* fy = measuredFlow_.dy.row(y);
         const float* texture = texture_.row(y);
         const float* xx = stepXX_.row(y);
         const float* xy = stepXY_.row(y);
@@ -321,6 +359,8 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
         const float* last = lastInverse_.row(y);
         float* inv = inverse_.row(y);
         float* c = measured_.row(y);
+        float* edges = edges_.row(y);
+        float* still = overlaid_.row(y);
         for (int x = rect.left; x < rect.right; ++x) {
             float lx = 0;
             float ly = 0;
@@ -341,8 +381,28 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
             const float step = std::sqrt(
                 std::max((lx * lx * xx[x] + 2.0f * lx * ly * xy[x] + ly * ly * yy[x]) / (length * length), 0.0f));
             c[x] = (kFlatTrust + (1.0f - kFlatTrust) * ramp(step, kFlatStep, kSharpStep)) * (1.0f - own) * epipole;
+            // Only an edge shows that it holds still: a flat patch's flow is filled in.
+            const float edge = ramp(std::sqrt(xx[x] + yy[x]), kFlatStep, kSharpStep);
+            edges[x] = edge;
+            const float shift = std::hypot(fx[x], fy[x]);
+            const float sceneShift = std::hypot(fx[x] - rx[x], fy[x] - ry[x]);
+            still[x] = edge * (1.0f - ramp(shift, kStillFrom, kStillTo)) *
+                       (1.0f - ramp(shift / std::max(sceneShift, 1e-3f), kStillShareFrom, kStillShareTo)) *
+                       ramp(sceneShift, kSceneMovesFrom, kSceneMovesTo);
         }
     }
+    // What lies between still edges (a letter's flat inside) is as still as they are: the
+    // share of the edges around each sample that hold still.
+    const cv::Size around(2 * kStillReach + 1, 2 * kStillReach + 1);
+    std::copy(overlaid_.values.begin(), overlaid_.values.end(), stillEdges_.values.begin());
+    cv::blur(wrap(overlaid_), wrap(overlaid_), around, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::blur(wrap(edges_), wrap(edges_), around, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    for (std::size_t i = 0; i < overlaid_.values.size(); ++i) {
+        const float edges = edges_.values[i];
+        overlaid_.values[i] = edges > kSomeEdges ? clamp01(overlaid_.values[i] / edges) : 0.0f;
+    }
+    keepOnlyOverlays(rect);
+    for (std::size_t i = 0; i < overlaid_.values.size(); ++i) measured_.values[i] *= 1.0f - overlaid_.values[i];
     const bool hadLast = haveLastInverse_;
     std::copy(inverse_.values.begin(), inverse_.values.end(), lastInverse_.values.begin());
     haveLastInverse_ = true;
@@ -374,6 +434,76 @@ bool MotionStructure::measureParallax(const WorkRect& rect) {
         return false;
     }
     return true;
+}
+
+// Keeps the stillness of the pieces laid over the picture (see kStillFrom); elsewhere what
+// holds still is the backdrop, the farthest of all, and its parallax stays measured.
+void MotionStructure::keepOnlyOverlays(const WorkRect& rect) {
+    Flow& f = *flow_;
+    f.stillMask.create(overlaid_.height, overlaid_.width, CV_8UC1);
+    f.stillMask.setTo(0);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const float* o = overlaid_.row(y);
+        auto* m = f.stillMask.ptr<std::uint8_t>(y);
+        for (int x = rect.left; x < rect.right; ++x) m[x] = o[x] > 0.0f ? 1 : 0;
+    }
+    const int count =
+        cv::connectedComponentsWithStats(f.stillMask, f.stillLabels, f.stillStats, f.stillCentres, 8, CV_32S);
+    if (count <= 1) return;
+    overlayPiece_.assign(static_cast<std::size_t>(count), false);
+    const int area = (rect.right - rect.left) * (rect.bottom - rect.top);
+    int backdrop = 0;  // samples of the still pieces that reach the picture's edge
+    for (int label = 1; label < count; ++label) {
+        const int left = f.stillStats.at<int>(label, cv::CC_STAT_LEFT);
+        const int top = f.stillStats.at<int>(label, cv::CC_STAT_TOP);
+        const int right = left + f.stillStats.at<int>(label, cv::CC_STAT_WIDTH);
+        const int bottom = top + f.stillStats.at<int>(label, cv::CC_STAT_HEIGHT);
+        const bool inside = left > rect.left && top > rect.top && right < rect.right && bottom < rect.bottom;
+        const int samples = f.stillStats.at<int>(label, cv::CC_STAT_AREA);
+        const bool large = samples > kSmallestOverlay * static_cast<float>(area);
+        const bool solid = samples > kSolidShare * static_cast<float>((right - left) * (bottom - top));
+        overlayPiece_[static_cast<std::size_t>(label)] = inside && large && solid && heldStill(label, rect);
+        if (!inside) backdrop += samples;
+    }
+    const bool backdropHoldsStill = backdrop > kStillBackdropShare * static_cast<float>(area);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        float* o = overlaid_.row(y);
+        const int* l = f.stillLabels.ptr<int>(y);
+        for (int x = rect.left; x < rect.right; ++x)
+            o[x] = l[x] > 0 && !backdropHoldsStill && overlayPiece_[static_cast<std::size_t>(l[x])] ? 1.0f : 0.0f;
+    }
+}
+
+// Whether a still piece is laid over the picture rather than the farthest of the scene: most of
+// its sharp edges hold still over the measuring baseline (the farthest of a scene the camera
+// heads for keeps only a scattering of them still), and those edges are where they were
+// kStillBaseline pictures before: how far they moved across themselves, the change of the luma
+// over its step, summed over them.
+bool MotionStructure::heldStill(int label, const WorkRect& rect) const {
+    const Flow& f = *flow_;
+    const cv::Mat& then = f.before.front();
+    double change = 0, steps = 0;
+    int sharp = 0, still = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const int* l = f.stillLabels.ptr<int>(y);
+        const auto* now = f.current.ptr<std::uint8_t>(y);
+        const auto* old = then.ptr<std::uint8_t>(y);
+        const float* xx = stepXX_.row(y);
+        const float* yy = stepYY_.row(y);
+        const float* stillEdge = stillEdges_.row(y);
+        for (int x = rect.left; x < rect.right; ++x) {
+            if (l[x] != label) continue;
+            const float step = std::sqrt(xx[x] + yy[x]);
+            if (step < kSharpStep) continue;
+            ++sharp;
+            if (stillEdge[x] < kStillEdge) continue;
+            ++still;
+            change += std::abs(static_cast<int>(now[x]) - static_cast<int>(old[x]));
+            steps += step;
+        }
+    }
+    return still > 0 && static_cast<float>(still) >= kMostlyStill * static_cast<float>(sharp) &&
+           change < kHeldStill * steps;
 }
 
 // +1 when larger inverse-depth readings are nearer, -1 when the model's sign runs the other
@@ -466,12 +596,13 @@ void MotionStructure::fuse(const WorkRect& rect, float sign, bool measuredNow) {
         const float* carriedC = carriedConfidence_.row(y);
         const float* weighted = inverse_.row(y);
         const float* c = measured_.row(y);
+        const float* overlaid = overlaid_.row(y);
         float* out = nearness_.row(y);
         float* outAccumulated = accumulated_.row(y);
         float* outC = confidence_.row(y);
         const bool inside = y >= rect.top && y < rect.bottom;
         for (int x = 0; x < w; ++x) {
-            const float kept = carriedC[x] * decay;
+            const float kept = carriedC[x] * decay * (measuredNow ? 1.0f - overlaid[x] : 1.0f);
             const float added = moving && inside && x >= rect.left && x < rect.right ? c[x] : 0.0f;
             const float total = kept + added;
             out[x] = total > 1e-6f ? (kept * carried[x] + (added > 1e-6f ? weighted[x] : 0.0f)) / total : 0.0f;
