@@ -12,8 +12,9 @@
 // line of the translation moves by itself. People walking before a still camera can still
 // leave residuals that pass for a slide; unlike parallax, theirs bear no relation to the
 // scene's layout as the single picture shows it, and a shot whose parallax keeps bearing none
-// is not trusted. Each sample carries a confidence, which the estimator weighs against the
-// single-picture cues.
+// is not trusted. Nor is what holds still on the screen while the scene round it moves (a
+// title laid over the shot), which would read as farther than anything. Each sample carries a
+// confidence, which the estimator weighs against the single-picture cues.
 #include <memory>
 #include <optional>
 #include <vector>
