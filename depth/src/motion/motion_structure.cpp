@@ -450,9 +450,10 @@ void MotionStructure::keepOnlyOverlays(const WorkRect& rect) {
     const int count =
         cv::connectedComponentsWithStats(f.stillMask, f.stillLabels, f.stillStats, f.stillCentres, 8, CV_32S);
     if (count <= 1) return;
-    overlayPiece_.assign(static_cast<std::size_t>(count), false);
+    stillPieces_.assign(static_cast<std::size_t>(count), StillPiece{});
     const int area = (rect.right - rect.left) * (rect.bottom - rect.top);
     int backdrop = 0;  // samples of the still pieces that reach the picture's edge
+    bool anyCandidate = false;
     for (int label = 1; label < count; ++label) {
         const int left = f.stillStats.at<int>(label, cv::CC_STAT_LEFT);
         const int top = f.stillStats.at<int>(label, cv::CC_STAT_TOP);
@@ -462,28 +463,26 @@ void MotionStructure::keepOnlyOverlays(const WorkRect& rect) {
         const int samples = f.stillStats.at<int>(label, cv::CC_STAT_AREA);
         const bool large = samples > kSmallestOverlay * static_cast<float>(area);
         const bool solid = samples > kSolidShare * static_cast<float>((right - left) * (bottom - top));
-        overlayPiece_[static_cast<std::size_t>(label)] = inside && large && solid && heldStill(label, rect);
+        stillPieces_[static_cast<std::size_t>(label)].candidate = inside && large && solid;
+        anyCandidate = anyCandidate || (inside && large && solid);
         if (!inside) backdrop += samples;
     }
-    const bool backdropHoldsStill = backdrop > kStillBackdropShare * static_cast<float>(area);
+    if (backdrop > kStillBackdropShare * static_cast<float>(area)) anyCandidate = false;
+    if (anyCandidate) measureStillEdges(rect);
     for (int y = rect.top; y < rect.bottom; ++y) {
         float* o = overlaid_.row(y);
         const int* l = f.stillLabels.ptr<int>(y);
         for (int x = rect.left; x < rect.right; ++x)
-            o[x] = l[x] > 0 && !backdropHoldsStill && overlayPiece_[static_cast<std::size_t>(l[x])] ? 1.0f : 0.0f;
+            o[x] = anyCandidate && stillPieces_[static_cast<std::size_t>(l[x])].heldStill() ? 1.0f : 0.0f;
     }
 }
 
-// Whether a still piece is laid over the picture rather than the farthest of the scene: most of
-// its sharp edges hold still over the measuring baseline (the farthest of a scene the camera
-// heads for keeps only a scattering of them still), and those edges are where they were
-// kStillBaseline pictures before: how far they moved across themselves, the change of the luma
-// over its step, summed over them.
-bool MotionStructure::heldStill(int label, const WorkRect& rect) const {
+// Over each candidate piece's sharp edges, in one pass: how many hold still over the measuring
+// baseline, and how far those moved across themselves since kStillBaseline pictures before (or
+// the shot's start), as the change of the luma over its step.
+void MotionStructure::measureStillEdges(const WorkRect& rect) {
     const Flow& f = *flow_;
     const cv::Mat& then = f.before.front();
-    double change = 0, steps = 0;
-    int sharp = 0, still = 0;
     for (int y = rect.top; y < rect.bottom; ++y) {
         const int* l = f.stillLabels.ptr<int>(y);
         const auto* now = f.current.ptr<std::uint8_t>(y);
@@ -492,17 +491,24 @@ bool MotionStructure::heldStill(int label, const WorkRect& rect) const {
         const float* yy = stepYY_.row(y);
         const float* stillEdge = stillEdges_.row(y);
         for (int x = rect.left; x < rect.right; ++x) {
-            if (l[x] != label) continue;
+            StillPiece& piece = stillPieces_[static_cast<std::size_t>(l[x])];
+            if (!piece.candidate) continue;
             const float step = std::sqrt(xx[x] + yy[x]);
             if (step < kSharpStep) continue;
-            ++sharp;
+            ++piece.sharp;
             if (stillEdge[x] < kStillEdge) continue;
-            ++still;
-            change += std::abs(static_cast<int>(now[x]) - static_cast<int>(old[x]));
-            steps += step;
+            ++piece.still;
+            piece.change += std::abs(static_cast<int>(now[x]) - static_cast<int>(old[x]));
+            piece.steps += step;
         }
     }
-    return still > 0 && static_cast<float>(still) >= kMostlyStill * static_cast<float>(sharp) &&
+}
+
+// A candidate laid over the picture rather than the farthest of the scene: most of its sharp
+// edges hold still (the farthest of a scene the camera heads for keeps only a scattering of
+// them still), and those edges have not crept since kStillBaseline pictures before.
+bool MotionStructure::StillPiece::heldStill() const {
+    return candidate && still > 0 && static_cast<float>(still) >= kMostlyStill * static_cast<float>(sharp) &&
            change < kHeldStill * steps;
 }
 

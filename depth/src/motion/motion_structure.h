@@ -60,7 +60,7 @@ private:
     float nearSign(std::optional<double> withReference, const WorkRect& rect);
     void noteRelation(std::optional<double> withReference);
     void keepOnlyOverlays(const WorkRect& rect);
-    bool heldStill(int label, const WorkRect& rect) const;
+    void measureStillEdges(const WorkRect& rect);
     std::optional<double> correlationWith(const FloatPlane& other, const WorkRect& rect) const;
     bool zoomsAboutItsHeading(const WorkRect& rect, int pictures);
     void carryForward();
@@ -74,12 +74,18 @@ private:
     FlowField measuredFlow_;               // to the picture a few before: measures the parallax
     FloatPlane stepXX_, stepXY_, stepYY_;  // the luma's structure tensor
     FloatPlane texture_, residualX_, residualY_;
-    FloatPlane inverse_, measured_;   // this picture's inverse depth (raw) and its confidence
-    FloatPlane overlaid_;             // 0..1: held still on the screen while the scene there moves
-    FloatPlane edges_;                // 0..1: how sharp the luma's edge is at each sample
-    FloatPlane stillEdges_;           // 0..1: how sharp an edge holds still there
-    std::vector<bool> overlayPiece_;  // per still piece: laid over the picture
-    FloatPlane lastInverse_;          // the last measurement's, carried to this picture
+    FloatPlane inverse_, measured_;  // this picture's inverse depth (raw) and its confidence
+    FloatPlane overlaid_;            // 0..1: held still on the screen while the scene there moves
+    FloatPlane edges_;               // 0..1: how sharp the luma's edge is at each sample
+    FloatPlane stillEdges_;          // 0..1: how sharp an edge holds still there
+    struct StillPiece {
+        bool candidate = false;        // solid, not small, with the moving scene all round it
+        int sharp = 0, still = 0;      // its sharp edges, and those of them that hold still
+        double change = 0, steps = 0;  // over the still ones: the luma's change since long ago, and its step
+        bool heldStill() const;
+    };
+    std::vector<StillPiece> stillPieces_;  // by label of the still pieces; 0: none
+    FloatPlane lastInverse_;               // the last measurement's, carried to this picture
     bool haveLastInverse_ = false;
     // How far the shot's parallax has followed the single-picture layout (0..1), and whether
     // it has been measured since the last restart.
