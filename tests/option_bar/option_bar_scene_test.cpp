@@ -79,6 +79,7 @@ protected:
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         SDL_Event pending;
         while (SDL_PollEvent(&pending)) {
+            if (!optionbar::comesFromTheTest(pending)) continue;
             int command = 0;
             if (menu->handleEvent(pending, command)) {
                 if (command) runMenuCommand(command, actions);

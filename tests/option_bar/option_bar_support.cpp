@@ -9,11 +9,26 @@
 
 namespace optionbar {
 
+bool comesFromTheTest(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        return event.motion.which == kTestPointer;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.which == kTestPointer;
+    case SDL_WINDOWEVENT:  // the display's pointer entering or leaving the window
+        return event.window.event != SDL_WINDOWEVENT_ENTER && event.window.event != SDL_WINDOWEVENT_LEAVE;
+    default:
+        return true;
+    }
+}
+
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 windowId) {
     SDL_Event event;
     SDL_zero(event);
     event.type = type;
     event.button.windowID = windowId;
+    event.button.which = kTestPointer;
     event.button.button = SDL_BUTTON_LEFT;
     event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.button.clicks = 1;
@@ -27,6 +42,7 @@ SDL_Event mouseMotion(int x, int y, Uint32 windowId) {
     SDL_zero(event);
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId;
+    event.motion.which = kTestPointer;
     event.motion.x = x;
     event.motion.y = y;
     return event;

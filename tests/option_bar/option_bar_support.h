@@ -11,6 +11,12 @@
 
 namespace optionbar {
 
+// The pointer events the tests make carry this as their mouse: a window on the shared virtual
+// display also gets the display's own pointer (entering it where another test's window just
+// closed over the pointer), which a scene driven by the test must not take for the user's.
+constexpr Uint32 kTestPointer = 77;
+bool comesFromTheTest(const SDL_Event& event);
+
 SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 windowId = 0);
 SDL_Event mouseMotion(int x, int y, Uint32 windowId = 0);
 SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint32 windowId = 0);
